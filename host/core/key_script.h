@@ -28,6 +28,10 @@ struct KeyScript {
 // was expected.
 KeyScript ParseKeyScript(const std::string &text, const std::string &path);
 
+// One line of a key script that reads back as `c`: its time to the microsecond, which takes it
+// to the same step boundary.
+std::string FormatKeyCommand(const KeyCommand &c);
+
 // Scan code of a key name (A-Z, 0-9, Num0-Num9, Shift, RShift, Ctrl, RCtrl); -1
 // if unknown.
 int KeyCode(const std::string &name);
