@@ -37,7 +37,7 @@ std::string LiveHtml(const std::string& scenario) {
 
 int RunLive(RunOptions o, const LiveOptions& live) {
   // a person flies: no key script unless one is named
-  o.script_beside = false;
+  o.keys_beside = false;
   o.progress = ProgressMode::None;
   o.summary = false;
   if (o.out.empty()) o.out = (fs::path("out") / fs::path(o.scenario).stem()).string();
@@ -49,9 +49,10 @@ int RunLive(RunOptions o, const LiveOptions& live) {
   LiveSession session(hub, {name, o.out, o.dt, live.warp});
   server.Start();
   std::printf("quarn: live at %s\n", server.Url().c_str());
-  std::printf("quarn: the world starts when a page opens; the page's Stop or Ctrl-C ends it and writes every output "
-              "to %s\n",
-              o.out.c_str());
+  std::printf(
+      "quarn: the world starts when a page opens; the page's Stop or Ctrl-C ends it and writes every output "
+      "to %s\n",
+      o.out.c_str());
   std::fflush(stdout);
 
   RunReport report;

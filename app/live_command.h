@@ -2,6 +2,7 @@
 // checked here, on the network's thread, before anything reaches the world.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@ struct LiveCommand {
   std::string name;  // KeyDown, KeyUp: the key's name; Focus, Throttle: vessel; Save: file name
   double value = 0;  // Throttle: level 0..1; Warp: factor, 0 for as fast as it goes
   int page = 0;      // who sent it
+  std::chrono::steady_clock::time_point received{};  // when the hub took it
 };
 
 // Reads one message: {"cmd": "down"|"up", "key": NAME} (the key scripts' names: A-Z, 0-9,

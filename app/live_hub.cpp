@@ -126,6 +126,7 @@ bool LiveHub::Push(LiveCommand command) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (command.page != driver_) return false;
+    command.received = std::chrono::steady_clock::now();
     commands_.push_back(std::move(command));
     has_commands_.store(true, std::memory_order_release);
   }

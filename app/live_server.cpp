@@ -235,7 +235,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::string_view host(req[http::field::host].data(), req[http::field::host].size());
     const std::optional<std::string_view> token = QueryValue(target, "token");
 
-    if (!server_.OurHost(host)) return Send(req, http::status::forbidden, "Refused: this server answers only as 127.0.0.1.\n");
+    if (!server_.OurHost(host))
+      return Send(req, http::status::forbidden, "Refused: this server answers only as 127.0.0.1.\n");
     if (!token || !SameToken(*token, server_.token))
       return Send(req, http::status::forbidden,
                   "Refused: open the page at the address quarn printed, with its token.\n");
@@ -265,8 +266,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::string p = std::to_string(server_.port);
     res->set("Content-Security-Policy",
              "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data: blob:; "
-             "connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
-                 "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+             "connect-src ws://127.0.0.1:" +
+                 p + " ws://localhost:" + p + "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
     res->keep_alive(status == http::status::ok && req.keep_alive());
     if (req.method() != http::verb::head) res->body() = body;
     res->prepare_payload();
@@ -300,8 +301,10 @@ void LiveServer::Impl::PumpAll() {
 
 void LiveServer::Impl::Forget(const std::shared_ptr<WsSession>& s) {
   sockets.erase(s);
-  if (closing && sockets.empty()) closing_timer.cancel();
-  else PumpAll();  // the roster changed
+  if (closing && sockets.empty())
+    closing_timer.cancel();
+  else
+    PumpAll();  // the roster changed
 }
 
 LiveServer::LiveServer(LiveHub& hub, unsigned short port) : impl_(std::make_shared<Impl>(hub)) {
@@ -314,8 +317,8 @@ LiveServer::LiveServer(LiveHub& hub, unsigned short port) : impl_(std::make_shar
   if (!ec) a.bind(at, ec);
   if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
   if (ec)
-    throw host::HostError(host::kExitUnavailable,
-                          "cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port) + ": " + ec.message());
+    throw host::HostError(host::kExitUnavailable, "cannot listen on " + std::string(kLoopback) + ":" +
+                                                      std::to_string(port) + ": " + ec.message());
   impl_->port = a.local_endpoint().port();
 }
 

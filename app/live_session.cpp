@@ -79,7 +79,10 @@ bool LiveSession::AtBoundary(host::World& world) {
   bool changed = false;
   for (;;) {
     if (hub_.HasCommands()) {
-      for (const LiveCommand& c : hub_.TakeCommands()) Apply(world, c);
+      for (const LiveCommand& c : hub_.TakeCommands()) {
+        Apply(world, c);
+        if (c.received != Clock::time_point{}) answer_ = Seconds(Clock::now() - c.received);
+      }
       changed = true;
     }
     const Clock::time_point now = Clock::now();
@@ -287,6 +290,8 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
 std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
   std::string s = "{\"type\":\"state\"";
   Field(s, "t", world.SimTime(), "%.3f");
+  // the session's own clock, s: what the pace is kept by
+  Field(s, "wall", Seconds(now - wall_start_), "%.4f");
   Field(s, "warp", warp_);
   Field(s, "paused", paused_);
   Field(s, "waiting", !started_);
@@ -296,6 +301,7 @@ std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
     pace = (pace_.back().second - pace_.front().second) / Seconds(pace_.back().first - pace_.front().first);
   Field(s, "pace", pace);
   Field(s, "lag", lag_);
+  Field(s, "answer", answer_);
   Field(s, "slips", static_cast<double>(slips_));
   s += ",\"held\":[";
   for (std::size_t i = 0; i < held_.size(); ++i) {
@@ -335,13 +341,13 @@ std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
     for (const auto& g : vessel->config.groups) has_main |= g->type == THGROUP_MAIN && !g->thrusters.empty();
     Field(s, "has_main", has_main);
     Field(s, "landed", vessel->state.landed);
+    Field(s, "crashed", vessel->state.crashed);
     Field(s, "contact", v[TelemetryColumn("contact")] > 0);
     host::Vessel* parent = vessel->Parent();
     Field(s, "parent", parent ? parent->name : std::string());
     s += '}';
   }
   s += "]}";
-  (void)now;
   return s;
 }
 
@@ -362,15 +368,15 @@ std::string LiveSession::KeyScriptText(const host::KeyScript& script, double end
     host::KeyCommand c = record_[i];
     if (c.kind == host::KeyCommand::Hold) {
       // a key still down at the end was held to the end
-      if (std::any_of(held_.begin(), held_.end(), [i](const Held& h) { return h.record == i; }))
-        c.duration = end - c.t;
+      if (std::any_of(held_.begin(), held_.end(), [i](const Held& h) { return h.record == i; })) c.duration = end - c.t;
       if (c.duration <= 0) continue;
     }
     all.push_back(std::move(c));
   }
   // a script's commands come first at a boundary, as they were applied
-  std::stable_sort(all.begin(), all.end(),
-                   [](const host::KeyCommand& a, const host::KeyCommand& b) { return a.t < b.t - host::kTimeTolerance; });
+  std::stable_sort(all.begin(), all.end(), [](const host::KeyCommand& a, const host::KeyCommand& b) {
+    return a.t < b.t - host::kTimeTolerance;
+  });
   std::string text = "# The keys of a live session on " + settings_.scenario +
                      ", as a key script: quarn run SCENARIO --keys live.keys --until " + std::to_string(end) +
                      " flies it again.\n";

@@ -71,8 +71,10 @@ class LiveSession : public FlightPacer, public FlightObserver {
   double warp_;
   double anchor_sim_ = 0;
   Clock::time_point anchor_wall_{};
-  double lag_ = 0;  // s, how late the last step began against the clock
-  int slips_ = 0;   // times the world fell so far behind that the clock was set anew
+  const Clock::time_point wall_start_ = Clock::now();
+  double lag_ = 0;     // s, how late the last step began against the clock
+  double answer_ = 0;  // s from the last command's arrival to its application
+  int slips_ = 0;      // times the world fell so far behind that the clock was set anew
   Clock::time_point next_publish_{};
   std::deque<std::pair<Clock::time_point, double>> pace_;  // wall, simulated time at publications
 

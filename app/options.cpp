@@ -92,7 +92,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
   fly->add_option("--out", options.out, "Output directory (default: out/mars_edl)");
 
   std::string warp = "1", live_until;
-  CLI::App* live = cli.add_subcommand("live", "Fly a scenario in real time from a browser page: keys, display, time warp");
+  CLI::App* live =
+      cli.add_subcommand("live", "Fly a scenario in real time from a browser page: keys, display, time warp");
   live->add_option("SCENARIO", options.scenario, "Scenario file")->required();
   live->add_option("--keys", options.keys, "Key script played along (default: none; a person flies)");
   live->add_option("--out", options.out, "Output directory (default: out/<scenario name>)");

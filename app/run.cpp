@@ -32,8 +32,8 @@ namespace {
 
 // What a run writes into its folder. A new run takes the old files away first, so that a run
 // that fails or is killed never leaves another run's files beside its own.
-constexpr const char* kOutputs[] = {"final.scn", "events.jsonl", "telemetry.csv", "hud.txt",
-                                     "report.html", "replay.html", "live.keys"};
+constexpr const char* kOutputs[] = {"final.scn",   "events.jsonl", "telemetry.csv", "hud.txt",
+                                    "report.html", "replay.html",  "live.keys"};
 
 std::string ReadInput(const std::string& path, const char* what) {
   std::error_code ec;
@@ -52,7 +52,7 @@ std::string ReadInput(const std::string& path, const char* what) {
 host::KeyScript LoadKeyScript(const RunOptions& o) {
   std::string path = o.keys;
   if (path.empty()) {
-    if (!o.script_beside) return host::KeyScript{};
+    if (!o.keys_beside) return host::KeyScript{};
     fs::path beside = fs::path(o.scenario).replace_extension(".keys");
     std::error_code ec;
     if (!fs::exists(beside, ec)) return host::KeyScript{};

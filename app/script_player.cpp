@@ -7,8 +7,7 @@
 namespace app {
 
 void ScriptPlayer::ApplyDue(host::World& world) {
-  while (next_ < script_.commands.size() && script_.commands[next_].t <= world.SimTime() + host::kTimeTolerance)
-  {
+  while (next_ < script_.commands.size() && script_.commands[next_].t <= world.SimTime() + host::kTimeTolerance) {
     const host::KeyCommand& c = script_.commands[next_++];
     ApplyKeyCommand(world, c, save_dir_, script_.path + ":" + std::to_string(c.line) + ": ");
   }

@@ -19,6 +19,7 @@
   const live = {
     ready: false, page: 0, driver: 0, pages: 0, world: null, state: null, frame: null, frames: 0,
     geometries: [], events: [], notices: [], errors: [], ended: null, latencies: [], keypadLock: false,
+    paceLog: null,  // set to [] to log [quarn's clock (ms), simulated time, page's clock (ms)] at every state
   };
   window.quarnLive = live;
 
@@ -81,6 +82,7 @@
     },
     state(m) {
       live.state = m;
+      if (live.paceLog) live.paceLog.push([m.wall * 1000, m.t, performance.now()]);
       showState(m);
     },
     frame(m) {
@@ -186,7 +188,7 @@
     s.vessels.forEach((v, i) => {
       const tr = body.rows[i];
       tr.classList.toggle("focus", v.name === s.focus);
-      const state = v.parent ? `on ${v.parent}` : v.landed ? "landed" : v.contact ? "on ground" : "flying";
+      const state = v.parent ? `on ${v.parent}` : v.crashed ? "crashed" : v.landed ? "landed" : v.contact ? "on ground" : "flying";
       const cells = [v.name, km(v.alt), `${fixed(v.airspeed, 1)} m/s`, `${fixed(v.vspeed, 1)}`, state];
       cells.forEach((text, k) => { if (tr.cells[k].textContent !== text) tr.cells[k].textContent = text; });
       const r = tr.cells[5].firstChild;
@@ -198,7 +200,7 @@
   function addEvent(e) {
     const li = document.createElement("li");
     li.className = `ev-${e.event}`;
-    const extra = Object.entries(e).filter(([k]) => !["t", "event", "vessel", "alt", "airspeed"].includes(k))
+    const extra = Object.entries(e).filter(([k, v]) => !["t", "event", "vessel", "alt", "airspeed"].includes(k) && v !== "")
       .map(([k, v]) => `${k} ${typeof v === "number" ? v.toFixed(2) : v}`).join(", ");
     li.textContent = `${e.t.toFixed(2)}  ${e.event}  ${e.vessel || ""}${extra ? "  " + extra : ""}`;
     const list = $("events");

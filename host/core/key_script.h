@@ -28,7 +28,7 @@ struct KeyScript {
 // was expected.
 KeyScript ParseKeyScript(const std::string &text, const std::string &path);
 
-// One line of a key script that reads back as `c`: its time to the microsecond, which takes it
+// One line of a key script that reads back as `c`: its times to the nanosecond, which takes it
 // to the same step boundary.
 std::string FormatKeyCommand(const KeyCommand &c);
 

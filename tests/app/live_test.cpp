@@ -239,7 +239,8 @@ TEST_F(LiveTest, AnswersOnlyItsTokenItsOriginAndTheLoopback) {
   }
   // as fast as it goes, a save into the output folder, then a stop signal
   ws.write(net::buffer(std::string(R"({"cmd":"warp","x":0})")));
-  ReadUntil(ws, [](const json& m) { return m["type"] == "state" && m["t"].get<double>() > 20; }, 100000);
+  ReadUntil(
+      ws, [](const json& m) { return m["type"] == "state" && m["t"].get<double>() > 20; }, 100000);
   ws.write(net::buffer(std::string(R"({"cmd":"save","name":"middle"})")));
   ReadUntil(ws, [](const json& m) { return m["type"] == "notice"; });
   // a message over the limit ends that page's connection, not the server
@@ -249,7 +250,8 @@ TEST_F(LiveTest, AnswersOnlyItsTokenItsOriginAndTheLoopback) {
   ::kill(server_.pid, SIGINT);
   EXPECT_EQ(testing_support::WaitQuarn(server_.pid), 130);
   server_.pid = -1;
-  for (const char* f : {"final.scn", "events.jsonl", "telemetry.csv", "report.html", "replay.html", "live.keys", "middle.scn"})
+  for (const char* f :
+       {"final.scn", "events.jsonl", "telemetry.csv", "report.html", "replay.html", "live.keys", "middle.scn"})
     EXPECT_TRUE(fs::exists(dir_ / "out" / f)) << f;
   EXPECT_NE(testing_support::Slurp(dir_ / "out" / "live.keys").find(" save middle.scn\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "x.scn"));

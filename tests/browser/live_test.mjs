@@ -95,7 +95,8 @@ async function checkSession(dir, opts) {
       const latencies = await live(() => window.quarnLive.latencies);
       check(latencies.length >= 3, `only ${latencies.length} key presses were answered`);
       console.log(`live page: key press to the module's answer ${latencies.map((l) => l.toFixed(0)).join(", ")} ms; ` +
-        `pace ${state.pace.toFixed(3)}x at warp ${state.warp}, step began ${(state.lag * 1000).toFixed(1)} ms late`);
+        `the last waited ${(state.answer * 1000).toFixed(2)} ms in quarn; pace ${state.pace.toFixed(3)}x at warp ${state.warp}, ` +
+        `step began ${(state.lag * 1000).toFixed(1)} ms late`);
 
       // the page's Stop ends the session: every output written, and the pages told
       await page.locator("#stop").click();
