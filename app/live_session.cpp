@@ -108,6 +108,7 @@ bool LiveSession::AtBoundary(host::World& world) {
     }
     if (paused_) {
       --steps_;
+      next_publish_ = now;  // the step's result is shown at once
       break;
     }
     if (warp_ <= 0) break;
