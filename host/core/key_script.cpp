@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "text_input.h"
 #include "types.h"
@@ -201,7 +202,11 @@ std::string FormatKeyCommand(const KeyCommand& c) {
       line += " hold " + c.text + " " + Seconds(c.duration);
       break;
     case KeyCommand::Throttle:
-      std::snprintf(number, sizeof number, "%.6g", c.level);
+      // the shortest form that reads back as the level applied
+      for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(number, sizeof number, "%.*g", digits, c.level);
+        if (std::strtod(number, nullptr) == c.level) break;
+      }
       line += " throttle " + c.vessel + " " + number;
       break;
     case KeyCommand::Focus:

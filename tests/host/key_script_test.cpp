@@ -83,7 +83,7 @@ TEST(KeyScript, WrittenCommandsReadBack) {
       "0 focus Velquin\n"
       "12.0 key Shift+Num5 Bus\n"
       "12.345678912 hold Ctrl+RShift+Num2 3.000000001\n"
-      "30 throttle Launcher 0.95\n"
+      "30 throttle Launcher 0.123456789012\n"
       "50.0 save out/t 50.scn\n";
   const host::KeyScript s = ParseKeyScript(text, "a.keys");
   std::string written;
