@@ -23,6 +23,8 @@ async function tour(dir, opts) {
     if (m) resolve(m[1]);
   }));
   const exited = new Promise((resolve) => child.on("exit", resolve));
+  // a tour that fails leaves no world running
+  process.on("exit", () => child.exitCode === null && child.kill());
   const origin = new URL(url).origin;
   await withPage(url, { viewport: { width: 1280, height: 760 }, webgl: true, allowed: (u) => u.startsWith(origin + "/") }, async (page) => {
     await page.goto(url);
@@ -32,7 +34,8 @@ async function tour(dir, opts) {
     const t = () => page.evaluate(() => window.quarnLive.state.t);
     const until = (tt) => page.waitForFunction((x) => window.quarnLive.state.t >= x, tt, { timeout: 600000, polling: 20 });
     const shot = (name) => page.screenshot({ path: join(opts.screenshots, `${name}.png`) });
-    await page.locator("#scene").click();
+    // the keys go to the page (a click on the software-drawn view waits seconds for it to hold still)
+    await page.evaluate(() => document.getElementById("scene").focus());
     await until(1); await page.keyboard.press("KeyG");
     await until(2); await page.keyboard.press("KeyK");
     await until(9.9); await page.keyboard.press("KeyJ");
@@ -58,11 +61,16 @@ async function tour(dir, opts) {
     console.log(`key press to the module's answer: ${lat.map((x) => x.toFixed(0)).join(", ")} ms (page to page); ` +
       `the last command waited ${(await page.evaluate(() => window.quarnLive.state.answer) * 1000).toFixed(2)} ms in quarn`);
 
-    await page.selectOption("#warp", "100");
+    const warp = async (x) => {
+      await page.selectOption("#warp", String(x));
+      await page.waitForFunction((w) => window.quarnLive.state.warp === w, x);
+      console.log(`warp ${x} from t = ${(await t()).toFixed(2)} s`);
+    };
+    await warp(100);
     await until(250);
     await shot("live-mission-warp");
     await until(415);
-    await page.selectOption("#warp", "1");
+    await warp(1);
     await page.selectOption("#follow", "");
     await until(445); await shot("live-mission-descent");
     await until(467); await shot("live-mission-touchdown");
