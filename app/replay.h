@@ -12,8 +12,8 @@
 namespace app {
 
 struct ReplayInput {
-  std::string scenario;  // its name, the page's title
-  double end_time = 0;   // s since the start
+  std::string scenario;                      // its name, the page's title
+  double end_time = 0;                       // s since the start
   const ReplayRecorder* recorder = nullptr;  // its frames and events
 };
 
