@@ -85,7 +85,12 @@ FlightResult Fly(host::World& world, const FlightPlan& plan, const std::vector<F
   const double tolerance = std::min(kTimeTolerance, plan.dt * 1e-3);
   for (;;) {
     player.ApplyDue(world);
+    const bool go_on = !plan.pacer || plan.pacer->AtBoundary(world);
     sample_due();
+    if (!go_on) {
+      result.end = FlightEnd::Closed;
+      break;
+    }
     if (int sig = StopSignal()) {
       result.end = FlightEnd::Stopped;
       result.signal = sig;

@@ -25,6 +25,16 @@ class FlightObserver {
   virtual void AfterStep(host::World& /*world*/) {}
 };
 
+// A live session's clock and controls (`quarn live`): the loop calls it at every step boundary,
+// before the step, on the loop's own thread. It may wait there (to keep real time, or while
+// paused) and act on the world as a key script does.
+class FlightPacer {
+ public:
+  virtual ~FlightPacer() = default;
+  // Returns false to end the flight at this boundary.
+  virtual bool AtBoundary(host::World& world) = 0;
+};
+
 struct FlightPlan {
   double dt = 0.01;      // s, step length
   double until = 900;    // s after the start: the end, or with at_rest the latest end
@@ -32,9 +42,11 @@ struct FlightPlan {
   double sample = 0.1;   // s between samples
   const host::KeyScript* script = nullptr;
   std::string save_dir;  // where the script's saves land (see ScriptPlayer)
+  FlightPacer* pacer = nullptr;
 };
 
-enum class FlightEnd { Time, Rest, Stopped };
+// Closed: the pacer ended it (a live session's Stop).
+enum class FlightEnd { Time, Rest, Stopped, Closed };
 
 struct FlightResult {
   double end_time = 0;  // s since the start

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   if (int code = app::ParseCommandLine(argc, argv, options); code >= 0) return code;
   try {
     if (options.campaign) return campaign::RunCampaign(options.campaign_options);
+    if (options.live) return app::RunLive(options, options.live_options);
     app::RunReport report = app::RunScenario(options);
     if (options.summary) {
       // the wall-clock figure stays out of the files, so that reruns write the same bytes

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include "live_session.h"
 #include "paths.h"
 #include "version.h"
 #include "world.h"
@@ -25,6 +27,19 @@ bool ReadUntil(const std::string& text, RunOptions& o) {
   o.until = t;
   o.until_rest = false;
   return true;
+}
+
+// `live`'s --warp and --until: null, or what is wrong.
+const char* ReadLive(const std::string& warp, const std::string& until, CommandLine& o) {
+  char* end = nullptr;
+  double& x = o.live_options.warp;
+  x = warp == "max" ? 0 : std::strtod(warp.c_str(), &end);
+  if (warp != "max" && (warp.empty() || *end != '\0' || !(x >= kMinWarp && x <= kMaxWarp)))
+    return "--warp: expected a factor from 0.1 to 100, or 'max'";
+  o.until = std::numeric_limits<double>::infinity();
+  if (!until.empty() && (!ReadUntil(until, o) || o.until_rest))
+    return "--until: expected a finite number of seconds, not negative";
+  return nullptr;
 }
 
 }  // namespace
@@ -76,6 +91,24 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
                  "rest, crashed or deleted)");
   fly->add_option("--out", options.out, "Output directory (default: out/mars_edl)");
 
+  std::string warp = "1", live_until;
+  CLI::App* live =
+      cli.add_subcommand("live", "Fly a scenario in real time from a browser page: keys, display, time warp");
+  live->add_option("SCENARIO", options.scenario, "Scenario file")->required();
+  live->add_option("--keys", options.keys, "Key script played along (default: none; a person flies)");
+  live->add_option("--out", options.out, "Output directory (default: out/<scenario name>)");
+  live->add_option("--port", options.live_options.port, "Port on 127.0.0.1; 0 picks a free one")->capture_default_str();
+  live->add_option("--warp", warp, "Time warp at the start: 0.1 to 100, or 'max' (as fast as it goes)")
+      ->capture_default_str();
+  live->add_option("--until", live_until, "Seconds of simulation time at most (default: until stopped)");
+  live->add_option("--dt", options.dt, "Step length in seconds")->capture_default_str();
+  live->add_option("--sample", options.sample, "Seconds of simulation time between telemetry samples")
+      ->capture_default_str();
+  live->add_flag("--verbose", options.verbose, "Print configuration changes among the events too");
+  live->add_option("--config", options.config_dir, "Directory of the class files (vessels/<class>.cfg)")
+      ->capture_default_str();
+  live->add_option("--modules", options.module_dir, "Directory of the module libraries")->capture_default_str();
+
   campaign::CampaignOptions& co = options.campaign_options;
   CLI::App* camp = cli.add_subcommand("campaign", "Fly the mission many times under dispersed conditions");
   camp->add_option("SCENARIO", co.scenario, "Scenario file (default: the reference mission)");
@@ -105,6 +138,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
     options.until_rest = true;
   }
   options.campaign = camp->parsed();
+  options.live = live->parsed();
   co.config_dir = options.config_dir;
   co.module_dir = options.module_dir;
   co.scenario_dir = installed.scenario_dir;
@@ -114,7 +148,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
                                           : ProgressMode::Auto;
 
   const char* bad = nullptr;
-  if (!until.empty() && !ReadUntil(until, options))
+  if (options.live && (bad = ReadLive(warp, live_until, options)) != nullptr) {
+    // told
+  } else if (!until.empty() && !ReadUntil(until, options))
     bad = "--until: expected a finite number of seconds, not negative, or 'rest'";
   else if (!std::isfinite(limit) || limit < 0)
     bad = "--limit: expected a finite number of seconds, not negative";

@@ -1,6 +1,7 @@
-// The `quarn` command line: a run (`run`, `fly`) or a campaign.
+// The `quarn` command line: a run (`run`, `fly`), a live session or a campaign.
 #pragma once
 
+#include "live.h"
 #include "run_options.h"
 #include "runner.h"
 
@@ -9,6 +10,8 @@ namespace app {
 struct CommandLine : RunOptions {
   bool campaign = false;  // `campaign`: fly campaign_options instead of a run
   campaign::CampaignOptions campaign_options;
+  bool live = false;  // `live`: fly in real time from a page, with live_options
+  LiveOptions live_options;
 };
 
 // Reads the command line into `options`. Returns -1 to go on, or the exit code to end with

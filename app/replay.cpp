@@ -154,7 +154,13 @@ void List(std::string& out, const char* key, const std::vector<T>& items, Write 
 
 void Bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 
-void Geometry(std::string& out, const ReplayGeometry& g) {
+void Numbers(std::string& out, const char* key, const std::vector<double>& values, int decimals) {
+  List(out, key, values, [&](double v) { Num(out, v, decimals); });
+}
+
+}  // namespace
+
+void AppendGeometryJson(std::string& out, const ReplayGeometry& g) {
   out += "{\"name\":";
   host::AppendJsonString(out, g.vessel);
   Key(out, "class");
@@ -243,6 +249,39 @@ void Geometry(std::string& out, const ReplayGeometry& g) {
   out += '}';
 }
 
+void AppendFrameJson(std::string& out, const ReplayFrame& f, const std::vector<ReplayGeometry>& geometries) {
+  out += "{\"t\":";
+  Num(out, f.t, 6);
+  Key(out, "sun");
+  Vec(out, f.sun, 5);
+  Key(out, "earth");
+  Vec(out, f.earth, 5);
+  List(out, "vessels", f.vessels, [&](const ReplayVesselState& s) {
+    out += "{\"vessel\":" + std::to_string(s.vessel);
+    Key(out, "name");
+    host::AppendJsonString(out, s.vessel < geometries.size() ? geometries[s.vessel].vessel : std::string());
+    Key(out, "pos");
+    Vec(out, s.pos, 3);
+    Numbers(out, "q", {s.q[0], s.q[1], s.q[2], s.q[3]}, 7);
+    Key(out, "alt");
+    Num(out, s.alt, 2);
+    Key(out, "speed");
+    Num(out, s.airspeed, 2);
+    Numbers(out, "anims", s.anims, 5);
+    Numbers(out, "thrust", s.thrust, 3);
+    Numbers(out, "streams", s.streams, 3);
+    Numbers(out, "areas", s.areas, 3);
+    Numbers(out, "refs", s.refs, 3);
+    List(out, "meshes", s.meshes, [&](int m) { out += std::to_string(m); });
+    Key(out, "parent");
+    out += std::to_string(s.parent);
+    out += '}';
+  });
+  out += '}';
+}
+
+namespace {
+
 // One vessel's run of consecutive kept frames, its values column by column.
 struct Track {
   std::size_t vessel = 0, first = 0, count = 0;
@@ -306,7 +345,7 @@ std::string ReplayData(const ReplayInput& in) {
   out += "},\"vessels\":[";
   for (std::size_t i = 0; i < r.Geometries().size(); ++i) {
     if (i) out += ',';
-    Geometry(out, r.Geometries()[i]);
+    AppendGeometryJson(out, r.Geometries()[i]);
   }
   out += ']';
 

@@ -139,6 +139,12 @@ void ReplayRecorder::Record(const host::Event& e) {
 }
 
 const ReplayFrame& ReplayRecorder::Sample(host::World& world) {
+  frames_.emplace_back();
+  Take(world, frames_.back());
+  return frames_.back();
+}
+
+void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
   std::vector<host::Vessel*> vessels = world.Vessels();
   if (!body_) {
     for (host::Vessel* v : vessels)
@@ -148,8 +154,8 @@ const ReplayFrame& ReplayRecorder::Sample(host::World& world) {
         break;
       }
   }
-  ReplayFrame f;
   f.t = world.SimTime();
+  f.vessels.clear();
   const MATRIX3 O = body_ ? body_->Orientation() : host::Identity3();
   const VECTOR3 centre = body_ ? body_->pos : VECTOR3{0, 0, 0};
   auto direction = [&](const char* name) {
@@ -181,8 +187,6 @@ const ReplayFrame& ReplayRecorder::Sample(host::World& world) {
       if (a->toparent && a->peer && a->peer->owner) s.parent = static_cast<int>(GeometryOf(*a->peer->owner));
     f.vessels.push_back(std::move(s));
   }
-  frames_.push_back(std::move(f));
-  return frames_.back();
 }
 
 }  // namespace app

@@ -118,6 +118,9 @@ class ReplayRecorder : public FlightObserver {
   void Record(const host::Event& e);
   // Takes a frame now, whatever the time.
   const ReplayFrame& Sample(host::World& world);
+  // Takes a frame now into `f` without keeping it (a live stream's); new vessels get their
+  // geometry all the same.
+  void Take(host::World& world, ReplayFrame& f);
 
   const ReplayPlanet& Planet() const { return planet_; }
   const std::vector<ReplayGeometry>& Geometries() const { return geometries_; }

@@ -16,4 +16,9 @@ extern const std::string_view kReplayPage;
 extern const std::string_view kReplayStyle;
 extern const std::string_view kReplayScript;
 
+// report/live.html: {{TITLE}}, {{STYLE}} and {{SCRIPT}}, for `quarn live` (the same drawing).
+extern const std::string_view kLivePage;
+extern const std::string_view kLiveStyle;
+extern const std::string_view kLiveScript;
+
 }  // namespace app

@@ -32,8 +32,8 @@ namespace {
 
 // What a run writes into its folder. A new run takes the old files away first, so that a run
 // that fails or is killed never leaves another run's files beside its own.
-constexpr const char* kOutputs[] = {"final.scn",  "events.jsonl", "telemetry.csv",
-                                     "hud.txt",    "report.html",  "replay.html"};
+constexpr const char* kOutputs[] = {"final.scn",   "events.jsonl", "telemetry.csv", "hud.txt",
+                                    "report.html", "replay.html",  "live.keys"};
 
 std::string ReadInput(const std::string& path, const char* what) {
   std::error_code ec;
@@ -52,6 +52,7 @@ std::string ReadInput(const std::string& path, const char* what) {
 host::KeyScript LoadKeyScript(const RunOptions& o) {
   std::string path = o.keys;
   if (path.empty()) {
+    if (!o.keys_beside) return host::KeyScript{};
     fs::path beside = fs::path(o.scenario).replace_extension(".keys");
     std::error_code ec;
     if (!fs::exists(beside, ec)) return host::KeyScript{};
@@ -82,9 +83,13 @@ double TimeStep(double dt) {
 
 // The last lines of a run that did not end where it was asked to.
 void SayHowItEnded(const RunOptions& o, const FlightResult& f, const std::string& out_dir) {
+  const std::string final_scn = (fs::path(out_dir) / "final.scn").string();
   if (f.end == FlightEnd::Stopped)
     std::fprintf(stderr, "quarn: stopped by %s at t = %.2f s; every output is written to %s, and %s flies on\n",
-                 SignalName(f.signal), f.end_time, out_dir.c_str(), (fs::path(out_dir) / "final.scn").c_str());
+                 SignalName(f.signal), f.end_time, out_dir.c_str(), final_scn.c_str());
+  else if (f.end == FlightEnd::Closed)
+    std::fprintf(stderr, "quarn: ended from the page at t = %.2f s; every output is written to %s, and %s flies on\n",
+                 f.end_time, out_dir.c_str(), final_scn.c_str());
   else if (o.until_rest && f.end == FlightEnd::Time)
     std::fprintf(stderr, "quarn: not every vessel was at rest by t = %g s (--limit); the run ends there\n", o.until);
   if (f.script_left > 0)
@@ -93,17 +98,18 @@ void SayHowItEnded(const RunOptions& o, const FlightResult& f, const std::string
 
 }  // namespace
 
-RunReport RunScenario(const RunOptions& o, const std::vector<FlightObserver*>& extra) {
+RunReport RunScenario(const RunOptions& o, const std::vector<FlightObserver*>& extra, FlightPacer* pacer) {
   const auto wall_start = std::chrono::steady_clock::now();
   // inputs first: nothing is written for a run that cannot start
   host::Scenario scenario = host::ParseScenario(ReadInput(o.scenario, "scenario file"), o.scenario);
-  host::KeyScript script = LoadKeyScript(o);
+  RunReport report;
+  report.script = LoadKeyScript(o);
+  const host::KeyScript& script = report.script;
 
   // the world and its vessels too: a scenario the host cannot use writes nothing either
   host::World world({o.config_dir, o.module_dir, scenario.mjd});
   world.LoadScenario(scenario);
 
-  RunReport report;
   report.out_dir = o.out.empty() ? (fs::path("out") / fs::path(o.scenario).stem()).string() : o.out;
   const fs::path dir = report.out_dir;
   MakeDirectory(report.out_dir);
@@ -130,6 +136,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<FlightObserver*>& e
   plan.sample = o.sample;
   plan.script = &script;
   plan.save_dir = report.out_dir;
+  plan.pacer = pacer;
   report.flight = Fly(world, plan, observers);
   const FlightResult& flight = report.flight;
   progress.Finish(flight.end_time);

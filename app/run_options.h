@@ -10,6 +10,7 @@ enum class ProgressMode { Auto, Bar, None };
 struct RunOptions {
   std::string scenario;
   std::string keys;         // empty: the scenario's name with ".keys", if that file exists
+  bool keys_beside = true;  // with `keys` empty, take that file (a live session does not)
   double until = 900;       // s of simulation time after the start: the end, or the latest
   bool until_rest = false;  // end once every vessel is at rest, crashed or deleted
   double dt = 0.01;         // s, step length

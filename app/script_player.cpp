@@ -7,15 +7,17 @@
 namespace app {
 
 void ScriptPlayer::ApplyDue(host::World& world) {
-  while (next_ < script_.commands.size() && script_.commands[next_].t <= world.SimTime() + host::kTimeTolerance)
-    Apply(world, script_.commands[next_++]);
+  while (next_ < script_.commands.size() && script_.commands[next_].t <= world.SimTime() + host::kTimeTolerance) {
+    const host::KeyCommand& c = script_.commands[next_++];
+    ApplyKeyCommand(world, c, save_dir_, script_.path + ":" + std::to_string(c.line) + ": ");
+  }
 }
 
-void ScriptPlayer::Apply(host::World& world, const host::KeyCommand& c) {
+void ApplyKeyCommand(host::World& world, const host::KeyCommand& c, const std::string& save_dir,
+                     const std::string& where) {
   using host::KeyCommand;
-  std::string where = script_.path + ":" + std::to_string(c.line) + ": ";
   if (c.kind == KeyCommand::Save) {
-    WriteTextFile((std::filesystem::path(save_dir_) / c.path).string(), world.SaveScenario());
+    WriteTextFile((std::filesystem::path(save_dir) / c.path).string(), world.SaveScenario());
     return;
   }
   if (c.kind == KeyCommand::Hold) {

@@ -9,6 +9,13 @@
 
 namespace app {
 
+// Applies one command now, as a script would (a live session's commands go the same way): a
+// key to the focus or a named vessel, a hold, a throttle, a focus, a save below `save_dir`.
+// `where` names the command's origin in warnings. Throws HostError (73) if a save cannot be
+// written.
+void ApplyKeyCommand(host::World& world, const host::KeyCommand& c, const std::string& save_dir,
+                     const std::string& where);
+
 class ScriptPlayer {
  public:
   // Saves land below `save_dir` (the reader has refused paths that would leave it).
@@ -23,8 +30,6 @@ class ScriptPlayer {
   std::size_t Remaining() const { return script_.commands.size() - next_; }
 
  private:
-  void Apply(host::World& world, const host::KeyCommand& c);
-
   const host::KeyScript& script_;
   std::string save_dir_;
   std::size_t next_ = 0;

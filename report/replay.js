@@ -210,13 +210,7 @@ class EmbeddedFrames {
       back.normalize();
       return back.multiplyScalar(d * 0.9).addScaledVector(up, d * 0.35);
     }
-    let east = new THREE.Vector3(0, 1, 0).cross(up);
-    if (east.lengthSq() < 1e-12) east = new THREE.Vector3(1, 0, 0);
-    east.normalize();
-    const north = new THREE.Vector3().crossVectors(up, east);
-    const h = Math.cos(state.el);
-    return east.multiplyScalar(h * Math.cos(state.az) * d).addScaledVector(north, h * Math.sin(state.az) * d)
-      .addScaledVector(up, Math.sin(state.el) * d);
+    return scene.orbitOffset(s.pos, state.az, state.el, d);
   }
 
   // Where the followed vessel was a second before (a tenth, if it is younger): the chase camera
@@ -233,13 +227,7 @@ class EmbeddedFrames {
   // move by transform and are touched only when they change: no layout, and no repainting of
   // the ones that stand still.
   function place(el, worldPoint, text) {
-    const p = worldPoint.clone().project(scene.camera);
-    const on = p.z < 1 && p.z > -1 && Math.abs(p.x) < 1.2 && Math.abs(p.y) < 1.2 && !scene.behindPlanet(worldPoint);
-    if (el.hidden === on) el.hidden = !on;
-    if (!on) return;
-    const at = `translate(${Math.round(((p.x + 1) / 2) * size.w)}px, ${Math.round(((1 - p.y) / 2) * size.h)}px)`;
-    if (el.placedAt !== at) el.style.transform = el.placedAt = at;
-    if (text !== undefined && el.textContent !== text) el.textContent = text;
+    QuarnScene.placeLabel(el, scene.screenPoint(worldPoint, size.w, size.h), text);
   }
 
   function draw() {

@@ -663,6 +663,27 @@ const QuarnScene = (() => {
     // host planet-frame point or direction to the drawing's world
     toWorld(p) { return new THREE.Vector3(p[0], p[1], -p[2]); }
 
+    // A camera's offset (drawing world) from a vessel at `pos` (host planet frame), d away at an
+    // azimuth and elevation of its local horizon frame.
+    orbitOffset(pos, az, el, d) {
+      const up = this.toWorld(pos).normalize();
+      let east = new THREE.Vector3(0, 1, 0).cross(up);
+      if (east.lengthSq() < 1e-12) east = new THREE.Vector3(1, 0, 0);
+      east.normalize();
+      const north = new THREE.Vector3().crossVectors(up, east);
+      const h = Math.cos(el);
+      return east.multiplyScalar(h * Math.cos(az) * d).addScaledVector(north, h * Math.sin(az) * d)
+        .addScaledVector(up, Math.sin(el) * d);
+    }
+
+    // Where a point of the drawing's world shows on a w x h view, in pixels, or null when it is
+    // off screen or behind the planet.
+    screenPoint(worldPoint, w, h) {
+      const p = worldPoint.clone().project(this.camera);
+      const on = p.z < 1 && p.z > -1 && Math.abs(p.x) < 1.2 && Math.abs(p.y) < 1.2 && !this.behindPlanet(worldPoint);
+      return on ? [Math.round(((p.x + 1) / 2) * w), Math.round(((1 - p.y) / 2) * h)] : null;
+    }
+
     resize(w, h) {
       this.renderer.setSize(w, h, false);
       this.camera.aspect = w / Math.max(1, h);
@@ -700,5 +721,16 @@ const QuarnScene = (() => {
     }
   }
 
-  return { Scene, componentTransforms, groupTransform, restDirection, CLASS_HINTS };
+  // Shows a label at a screen point (hides it at null). Labels move by transform and are touched
+  // only when they change: no layout, and no repainting of the ones that stand still.
+  function placeLabel(el, at, text) {
+    const on = at !== null;
+    if (el.hidden === on) el.hidden = !on;
+    if (!on) return;
+    const moved = `translate(${at[0]}px, ${at[1]}px)`;
+    if (el.placedAt !== moved) el.style.transform = el.placedAt = moved;
+    if (text !== undefined && el.textContent !== text) el.textContent = text;
+  }
+
+  return { Scene, componentTransforms, groupTransform, restDirection, placeLabel, CLASS_HINTS };
 })();

@@ -1,6 +1,8 @@
 #include "key_script.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "text_input.h"
 #include "types.h"
@@ -171,6 +173,50 @@ int KeyCode(const std::string& name) {
   for (const KeyName& k : kKeys)
     if (text::EqualNoCase(name, k.name)) return k.code;
   return -1;
+}
+
+namespace {
+
+// Seconds to the nanosecond without trailing zeros: far inside the tolerance of a step
+// boundary, however a time and a hold's length add up.
+std::string Seconds(double s) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.9f", s);
+  std::string text = buf;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string FormatKeyCommand(const KeyCommand& c) {
+  std::string line = Seconds(c.t);
+  char number[32];
+  switch (c.kind) {
+    case KeyCommand::Key:
+      line += " key " + c.text;
+      if (!c.vessel.empty()) line += " " + c.vessel;
+      break;
+    case KeyCommand::Hold:
+      line += " hold " + c.text + " " + Seconds(c.duration);
+      break;
+    case KeyCommand::Throttle:
+      // the shortest form that reads back as the level applied
+      for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(number, sizeof number, "%.*g", digits, c.level);
+        if (std::strtod(number, nullptr) == c.level) break;
+      }
+      line += " throttle " + c.vessel + " " + number;
+      break;
+    case KeyCommand::Focus:
+      line += " focus " + c.vessel;
+      break;
+    case KeyCommand::Save:
+      line += " save " + c.path;
+      break;
+  }
+  return line;
 }
 
 KeyScript ParseKeyScript(const std::string& text, const std::string& path) {

@@ -64,23 +64,29 @@ export async function runPageTest(name, opts, checkPage, run) {
 // Opens `url` offline in a fresh browser and hands the page to `use`; `webgl` asks for the
 // software renderer.
 export async function withOfflinePage(url, { viewport, webgl = false }, use) {
+  return withPage(url, { viewport, webgl, offline: true, allowed: (u) => u === url }, use);
+}
+
+// The same for a page that a local server serves: the network stays up, and any request
+// `allowed` does not pass is refused and counted.
+export async function withPage(url, { viewport, webgl = false, offline = false, allowed }, use) {
   const args = [...CHROMIUM_FLAGS, ...(webgl ? WEBGL_FLAGS : NO_GPU_FLAGS)];
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args });
   try {
-    const context = await browser.newContext({ offline: true, viewport });
+    const context = await browser.newContext({ offline, viewport });
     const requests = [];
     await context.route("**/*", (route) => {
       const u = route.request().url();
       requests.push(u);
-      return u === url ? route.continue() : route.abort();
+      return allowed(u) ? route.continue() : route.abort();
     });
     const page = await context.newPage();
     page.on("console", (m) => check(m.type() !== "error", `console error: ${m.text()}`));
     page.on("pageerror", (e) => check(false, `page error: ${e.message}`));
     page.on("requestfailed", (r) => check(false, `failed request: ${r.url()} (${r.failure()?.errorText})`));
     const checkRequests = () =>
-      check(requests.every((u) => u === url), `requests besides the page: ${requests.filter((u) => u !== url).join(", ")}`);
-    await use(page, checkRequests);
+      check(requests.every(allowed), `requests besides the page: ${requests.filter((u) => !allowed(u)).join(", ")}`);
+    await use(page, checkRequests, context);
     await context.close();
   } finally {
     await browser.close();

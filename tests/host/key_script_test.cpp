@@ -76,6 +76,34 @@ TEST(KeyScript, ReadsCommandsInTimeOrderStably) {
   EXPECT_EQ(c[6].line, 4);
 }
 
+// A live session writes what the person did as a script: each line reads back as the command,
+// at a time within a step boundary's tolerance of the one written.
+TEST(KeyScript, WrittenCommandsReadBack) {
+  const char* text =
+      "0 focus Velquin\n"
+      "12.0 key Shift+Num5 Bus\n"
+      "12.345678912 hold Ctrl+RShift+Num2 3.000000001\n"
+      "30 throttle Launcher 0.123456789012\n"
+      "50.0 save out/t 50.scn\n";
+  const host::KeyScript s = ParseKeyScript(text, "a.keys");
+  std::string written;
+  for (const KeyCommand& c : s.commands) written += host::FormatKeyCommand(c) + "\n";
+  const host::KeyScript again = ParseKeyScript(written, "b.keys");
+  ASSERT_EQ(again.commands.size(), s.commands.size()) << written;
+  for (std::size_t i = 0; i < s.commands.size(); ++i) {
+    const KeyCommand &a = s.commands[i], &b = again.commands[i];
+    EXPECT_EQ(a.kind, b.kind) << written;
+    EXPECT_NEAR(a.t, b.t, 1e-9);
+    EXPECT_EQ(a.key, b.key);
+    EXPECT_EQ(a.modifiers, b.modifiers);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.vessel, b.vessel);
+    EXPECT_NEAR(a.duration, b.duration, 1e-9);
+    EXPECT_DOUBLE_EQ(a.level, b.level);
+    EXPECT_EQ(a.path, b.path);
+  }
+}
+
 TEST(KeyScript, EmptyScriptHasNoCommands) {
   EXPECT_TRUE(ParseKeyScript("", "e.keys").commands.empty());
   EXPECT_TRUE(ParseKeyScript("# nothing\n\n   \n", "e.keys").commands.empty());
