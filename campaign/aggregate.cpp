@@ -76,6 +76,14 @@ Tally::Tally(long cells, double limit) : cells_(cells), cell_outcomes_(cells), f
   counts_.limit = limit;
   counts_.cell_runs.assign(cells, 0);
   counts_.cell_landed.assign(cells, 0);
+  counts_.cell_vspeed.assign(cells, std::numeric_limits<double>::quiet_NaN());
+}
+
+void Tally::EndCell(Summary& s) const {
+  if (cell_ < 0 || cell_ >= cells_ || cell_speeds_.empty()) return;
+  std::vector<double> v = cell_speeds_;
+  std::sort(v.begin(), v.end());
+  s.cell_vspeed[cell_] = Quantile(v, 0.5);
 }
 
 void Tally::Add(const RunRow& r) {
@@ -90,6 +98,12 @@ void Tally::Add(const RunRow& r) {
   }
   landed_.push_back(ok);
   const double vspeed = r.figures[kTouchdownVspeed];
+  if (r.cell != cell_) {
+    EndCell(counts_);
+    cell_ = r.cell;
+    cell_speeds_.clear();
+  }
+  if (cells_ > 1 && !std::isnan(vspeed)) cell_speeds_.push_back(vspeed);  // a grid's cell
   vspeed_.push_back(static_cast<float>(vspeed));
   if (!std::isnan(vspeed)) {
     ++counts_.touchdowns;
@@ -120,6 +134,7 @@ void Tally::Add(const RunRow& r) {
 
 Summary Tally::Finish() const {
   Summary s = counts_;
+  EndCell(s);
   // a cell's most frequent failure, landed only where nothing failed
   for (const auto& counts : cell_outcomes_) {
     const auto worst = std::max_element(counts.begin() + 1, counts.end());
@@ -166,21 +181,36 @@ Summary Tally::Finish() const {
     std::vector<double> sorted = x;
     std::sort(sorted.begin(), sorted.end());
     for (int k = 0; k <= 10; ++k) d.decile_edges[k] = Quantile(sorted, k / 10.0);
-    std::array<double, 10> runs{}, landed{};
+    std::array<double, 10> runs{}, landed{}, down{}, speed{};
     for (std::size_t i = 0; i < x.size(); ++i) {
       int k = static_cast<int>(std::upper_bound(d.decile_edges.begin() + 1, d.decile_edges.end() - 1, x[i]) -
                                (d.decile_edges.begin() + 1));
       ++runs[k];
       landed[k] += success[i];
+      if (!std::isnan(vspeed_[i])) {
+        ++down[k];
+        speed[k] += vspeed_[i];
+      }
     }
-    for (int k = 0; k < 10; ++k)
-      d.decile_success[k] = runs[k] > 0 ? landed[k] / runs[k] : std::numeric_limits<double>::quiet_NaN();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < 10; ++k) {
+      d.decile_success[k] = runs[k] > 0 ? landed[k] / runs[k] : none;
+      d.decile_vspeed[k] = down[k] > 0 ? speed[k] / down[k] : none;
+    }
     s.drivers.push_back(d);
   }
-  // the strongest first: by landing, or where every run ended alike, by the touchdown speed
+  // the strongest first: by landing; where every run ended alike, by how far the mean touchdown
+  // speed moves across the input's range (a threshold, as thin air's fast releases, shows there
+  // where a rank correlation hardly does)
   auto strength = [](const Driver& d) {
-    const double c = std::isnan(d.correlation) ? d.vspeed_correlation : d.correlation;
-    return std::isnan(c) ? -1 : std::fabs(c);
+    if (!std::isnan(d.correlation)) return std::fabs(d.correlation);
+    double low = INFINITY, high = -INFINITY;
+    for (double v : d.decile_vspeed)
+      if (!std::isnan(v)) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    return high >= low ? (high - low) / (high + low) : -1.0;
   };
   std::stable_sort(s.drivers.begin(), s.drivers.end(),
                    [&](const Driver& a, const Driver& b) { return strength(a) > strength(b); });

@@ -39,6 +39,7 @@ struct Driver {
   double correlation = 0;                   // rank correlation of the input with landing (NaN: one outcome only)
   double vspeed_correlation = 0;            // ... with the touchdown speed, over the runs that touched down
   std::array<double, 10> decile_success{};  // success by decile of the input (NaN: empty)
+  std::array<double, 10> decile_vspeed{};   // mean touchdown speed by decile, m/s (NaN: none)
   std::array<double, 11> decile_edges{};
 };
 
@@ -54,6 +55,7 @@ struct Summary {
   std::vector<Driver> drivers;               // the inputs that vary, the strongest first
   std::vector<long> cell_runs, cell_landed;  // by grid cell
   std::vector<Outcome> cell_outcome;         // by grid cell: its most frequent failure, else landed
+  std::vector<double> cell_vspeed;           // by grid cell: its median touchdown speed (NaN: none)
 };
 
 // Figures whose percentiles the summary shows.
@@ -73,6 +75,10 @@ class Tally {
   long cells_;
   Summary counts_;  // runs, outcomes, cells, touchdowns
   std::vector<std::array<std::uint32_t, kOutcomeCount>> cell_outcomes_;
+  // the touchdown speeds of the cell under way (a cell's runs follow one another)
+  long cell_ = -1;
+  std::vector<double> cell_speeds_;
+  void EndCell(Summary& s) const;
   std::vector<std::uint8_t> landed_;
   std::vector<float> vspeed_;  // touchdown speed, NaN where there was none
   // an input's column is kept from the first run whose value differs from the first run's

@@ -52,6 +52,7 @@ class CampaignWatch : public app::FlightObserver {
     }
     if (e.event == "crash" && rec_.lander_crash.empty()) {
       rec_.lander_crash = Text(e, "cause");
+      rec_.lander_crash_attached = v->Parent() != nullptr;
       const auto* speed = e.Find("speed");
       if (const double* v = speed ? std::get_if<double>(speed) : nullptr) rec_.impact_speed = *v;
     }

@@ -37,8 +37,9 @@ struct FlightRecord {
   double touchdown_vspeed = 0, touchdown_hspeed = 0;  // m/s, vspeed positive up
   double touchdown_tilt = 0;                          // rad between the lander's +y and the vertical
   double touchdown_propellant = 0;                    // kg in the lander's tanks as it touched down
-  std::string lander_crash;  // the cause of the lander's crash event ("impact", "tipped"); empty: none
-  double impact_speed = 0;   // m/s, with "impact": the speed of the part the host judged
+  std::string lander_crash;            // the cause of the lander's crash event ("impact", "tipped"); empty: none
+  bool lander_crash_attached = false;  // it crashed with the capsule that still carried it
+  double impact_speed = 0;             // m/s, with "impact": the speed of the part the host judged
   std::vector<VesselEnd> ends;
   // The release point (the capsule's creation): where its ground track starts.
   double release_longitude = 0, release_latitude = 0;  // rad

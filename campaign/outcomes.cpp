@@ -25,7 +25,7 @@ constexpr OutcomeInfo kOutcomes[kOutcomeCount] = {
     {"capsule_breakup", "the capsule broke up in the air"},
     {"no_parachute", "the parachute never deployed"},
     {"heatshield_kept", "the heat shield was never jettisoned"},
-    {"lander_not_released", "the lander never left the capsule"},
+    {"lander_not_released", "the lander did not leave the capsule before the ground"},
     {"crash_hard_touchdown", "the lander met the ground faster than its legs take"},
     {"crash_tipped", "the lander came to rest tipped over on its body"},
     {"crash_tank_empty", "the lander's tank ran dry before it was down"},
@@ -95,7 +95,8 @@ Outcome Classify(const FlightRecord& f) {
   if (!Find(f, "parachute deployed")) return Outcome::NoParachute;
   if (!Find(f, "heat shield jettisoned")) return Outcome::HeatShieldKept;
   const VesselEnd* lander = EndOfClass(f, kLanderClass);
-  if (!Find(f, "lander released") || !lander || lander->attached) return Outcome::LanderNotReleased;
+  if (!Find(f, "lander released") || !lander || lander->attached || f.lander_crash_attached)
+    return Outcome::LanderNotReleased;
   // the host's verdict says how it crashed; a tank that was dry before the ground came is why
   if (lander->crashed) {
     if (f.lander_touchdown && f.touchdown_propellant < kEmptyTank) return Outcome::CrashTankEmpty;
@@ -151,12 +152,12 @@ RunRow RowOf(long index, long cell, const Values& inputs, const FlightRecord& f,
     g[kPeakDrag] = f.peak_drag.value;
     g[kPeakDragAlt] = f.peak_drag.when.alt;
   }
-  if (f.lander_touchdown) {
-    g[kTouchdownVspeed] = -f.touchdown_vspeed;  // downward positive, as a person reads it
+  if (f.lander_touchdown && !f.lander_crash_attached) {  // not a wreck let go on the ground
+    g[kTouchdownVspeed] = -f.touchdown_vspeed;           // downward positive, as a person reads it
     g[kTouchdownHspeed] = f.touchdown_hspeed;
     g[kTouchdownTilt] = f.touchdown_tilt / RAD;
   }
-  if (f.lander_crash == "impact") g[kImpactSpeed] = f.impact_speed;
+  if (f.lander_crash == "impact" && !f.lander_crash_attached) g[kImpactSpeed] = f.impact_speed;
   const VesselEnd* lander = EndOfClass(f, kLanderClass);
   const VesselEnd* capsule = EndOfClass(f, kCapsuleClass);
   if (lander) {

@@ -16,7 +16,7 @@ enum class Outcome {
   CapsuleBreakUp,     // the capsule broke up in the air
   NoParachute,        // the parachute never deployed
   HeatShieldKept,     // the heat shield was never jettisoned
-  LanderNotReleased,  // the lander never left the capsule
+  LanderNotReleased,  // the lander did not leave the capsule in flight
   CrashHard,          // the host's verdict: an impact faster than the lander's legs take
   CrashTipped,        // the host's verdict: at rest tipped over on its body
   CrashTankEmpty,     // the lander's tank ran dry before it was down

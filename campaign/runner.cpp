@@ -374,8 +374,8 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
 // summary.json, summary.txt and campaign.html from runs.csv, read a row at a time; prints the
 // summary.
 void WriteResults(const fs::path& out, const Json& spec, const Plan& plan, const std::string& stopped = "") {
-  const Json& limit = spec["lander_max_impact_speed_mps"];
-  Tally tally(plan.Cells(), limit.is_number() ? limit.get<double>() : NAN);
+  const auto limit = spec.find("lander_max_impact_speed_mps");
+  Tally tally(plan.Cells(), limit != spec.end() && limit->is_number() ? limit->get<double>() : NAN);
   std::vector<RunRow> page;
   RunsReader in((out / "runs.csv").string());
   for (RunRow r; in.Next(r);) {

@@ -101,6 +101,22 @@ std::string GridMap(const Summary& s, const Plan& plan) {
         out += Format("%c %s  ", kOutcomeLetters[o], OutcomeName(static_cast<Outcome>(o)));
     out += "\n";
   }
+  // where nothing lands, how far from landing: the touchdown speed against the legs' limit
+  if (!std::isnan(s.limit) && plan.grid.size() <= 2 &&
+      std::any_of(s.cell_vspeed.begin(), s.cell_vspeed.end(), [](double v) { return !std::isnan(v); })) {
+    out += Format(
+        "  Touchdown speed by cell (its runs' median) in multiples of the legs' %g m/s:\n"
+        "    0 within it, 1 up to twice it, ..., 9 nine times or more, - no touchdown in flight\n",
+        s.limit);
+    for (int r = 0; r < rows.count; ++r) {
+      out += Format("    %10.4g  ", rows.At(r));
+      for (int c = 0; c < cols; ++c) {
+        const double v = s.cell_vspeed[static_cast<long>(r) * cols + c];
+        out += std::isnan(v) ? '-' : static_cast<char>('0' + std::min(9, static_cast<int>(v / s.limit)));
+      }
+      out += "\n";
+    }
+  }
   return out;
 }
 
@@ -161,16 +177,22 @@ std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan, 
         s.ellipse.count, 2 * s.ellipse.major / 1000, 2 * s.ellipse.minor / 1000, s.ellipse.angle,
         s.ellipse.center_down / 1000, s.ellipse.center_cross / 1000);
   if (!s.drivers.empty()) {
-    out +=
-        "  What drives failure: each input's rank correlation with landing and with the touchdown speed,\n"
-        "  and the share landed in each tenth of its range, low to high:\n";
+    // where nothing landed, the share landed says nothing: the touchdown speed takes its place
+    const bool none = s.landed == 0 && s.touchdowns > 0;
+    out += none ? "  What drives failure: no run landed, so each input's rank correlation with the touchdown\n"
+                  "  speed, and the mean touchdown speed (m/s) in each tenth of its range, low to high:\n"
+                : "  What drives failure: each input's rank correlation with landing and with the touchdown speed,\n"
+                  "  and the share landed in each tenth of its range, low to high:\n";
     out += Format("    %-16s %7s %9s\n", "input", "landing", "td speed");
     auto correlation = [](double c) { return std::isnan(c) ? Format("%s", "-") : Format("%+.2f", c); };
     for (const Driver& d : s.drivers) {
       out += Format("    %-16s %7s %9s  ", Info(d.quantity).name, correlation(d.correlation).c_str(),
                     correlation(d.vspeed_correlation).c_str());
-      for (double v : d.decile_success) out += std::isnan(v) ? "   -" : Format(" %3.0f", 100 * v);
-      out += " %\n";
+      for (int k = 0; k < 10; ++k) {
+        const double v = none ? d.decile_vspeed[k] : 100 * d.decile_success[k];
+        out += std::isnan(v) ? "    -" : Format(none ? " %4.1f" : " %4.0f", v);
+      }
+      out += none ? " m/s\n" : " %\n";
     }
   }
   return out + GridMap(s, plan);
@@ -205,14 +227,16 @@ Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan, const std
                              {"major_axis_from_downrange_deg", s.ellipse.angle}};
   Json drivers = Json::array();
   for (const Driver& d : s.drivers) {
-    Json deciles = Json::array(), edges = Json::array();
+    Json deciles = Json::array(), edges = Json::array(), speeds = Json::array();
     for (double v : d.decile_success) deciles.push_back(Number(v));
+    for (double v : d.decile_vspeed) speeds.push_back(Number(v));
     for (double v : d.decile_edges) edges.push_back(Number(v));
     drivers.push_back({{"quantity", Info(d.quantity).name},
                        {"rank_correlation_with_landing", Number(d.correlation)},
                        {"rank_correlation_with_touchdown_speed", Number(d.vspeed_correlation)},
                        {"decile_edges", edges},
-                       {"landed_by_decile", deciles}});
+                       {"landed_by_decile", deciles},
+                       {"mean_touchdown_speed_by_decile", speeds}});
   }
   j["drivers"] = drivers;
   if (!plan.grid.empty()) {
@@ -221,8 +245,10 @@ Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan, const std
       axes.push_back({{"quantity", Info(a.quantity).name}, {"from", a.from}, {"to", a.to}, {"count", a.count}});
     Json cells = Json::array();
     for (std::size_t c = 0; c < s.cell_runs.size(); ++c)
-      cells.push_back(
-          {{"runs", s.cell_runs[c]}, {"landed", s.cell_landed[c]}, {"outcome", OutcomeName(s.cell_outcome[c])}});
+      cells.push_back({{"runs", s.cell_runs[c]},
+                       {"landed", s.cell_landed[c]},
+                       {"outcome", OutcomeName(s.cell_outcome[c])},
+                       {"touchdown_vspeed_median", Number(s.cell_vspeed[c])}});
     j["grid"] = {{"axes", axes}, {"runs_per_cell", plan.per_cell > 0 ? plan.per_cell : 1}, {"cells", cells}};
   }
   return j;

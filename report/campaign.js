@@ -260,7 +260,9 @@
     document.getElementById("grid-note").textContent =
       `Share of runs landed in each cell (${g.runs_per_cell} run(s) a cell), green all, red none; ` +
       `${axes[0].quantity} down` + (axes.length > 1 ? `, ${axes[1].quantity} across` : "") +
-      (inner > 1 ? `; further quantities are pooled` : "") + ". A cell where runs failed names its most frequent failure.";
+      (inner > 1 ? `; further quantities are pooled` : "") + ". A cell where runs failed names its most frequent failure; " +
+      "where that is a hard touchdown, the cell shows its touchdown speed in m/s instead" +
+      (limit !== null ? ` (the legs take ${limit} m/s)` : "") + ".";
     const table = document.getElementById("grid");
     const head = el("tr");
     head.append(el("th", {}, axes[0].quantity + (axes.length > 1 ? " \\ " + axes[1].quantity : "")));
@@ -280,7 +282,11 @@
         const rate = n ? landed / n : 0;
         const worst = Object.entries(outcomes)
           .sort((a, b) => (a[0] === "landed") - (b[0] === "landed") || b[1] - a[1])[0][0];
-        const td = el("td", { title: `${landed}/${n} landed; ${worst}`, class: "cell" }, rate === 1 ? "" : SHORT[worst]);
+        // a cell of hard touchdowns says how hard (the median of its runs, m/s)
+        const speed = inner === 1 ? g.cells[r * cols + c].touchdown_vspeed_median : null;
+        const label = rate === 1 ? "" : worst === "crash_hard_touchdown" && speed !== null ? speed.toFixed(1) : SHORT[worst];
+        const td = el("td", { title: `${landed}/${n} landed; ${worst}` + (speed !== null ? `; touchdown ${speed.toFixed(2)} m/s` : ""),
+                              class: "cell" }, label);
         td.style.background = `hsl(${Math.round(120 * rate)}, 70%, 60%)`;
         tr.append(td);
       }

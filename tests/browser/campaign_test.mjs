@@ -58,7 +58,7 @@ async function checkPage(dir, opts) {
       const axes = summary.grid.axes;
       const shown = axes[0].count * (axes.length > 1 ? axes[1].count : 1);
       check(cells.length === shown, `grid shows ${cells.length} cells, the campaign has ${shown}`);
-      check(cells.every((t) => /^\d+\/\d+ landed; \w+$/.test(t)), `grid cell titles: ${cells.slice(0, 3)}`);
+      check(cells.every((t) => /^\d+\/\d+ landed; \w+(; touchdown [\d.]+ m\/s)?$/.test(t)), `grid cell titles: ${cells.slice(0, 3)}`);
     }
     const shownText = await page.$eval("#summary", (e) => e.textContent);
     check(shownText === text, "the summary shown is not summary.txt");

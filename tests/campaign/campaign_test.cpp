@@ -31,8 +31,8 @@ const std::string kFault = std::string(QUARN_SOURCE_DIR) + "/tests/campaign/faul
 const std::string kFaultCampaign =
     "campaign " + kFault + "/fault.scn --config " + kFault + "/config --dispersions none.toml --progress none";
 
-// Wide enough that some runs fail: air from a fifth to 0.6 of its nominal density (the lander
-// cannot stop below about 0.4), wind, and the lander's engines.
+// Runs that fail, each its own way: air from a fifth to 0.6 of its nominal density, where the
+// capsule meets the ground before it lets the lander go, wind, and the lander's engines.
 const char* const kWideDispersions = R"(
 [density]
 distribution = "uniform"
@@ -142,24 +142,34 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   ASSERT_EQ(rerun.code, 0) << rerun.err;
   const std::string events = Slurp(dir_ / "rerun" / "events.jsonl");
   std::string cause;
-  bool touched = false;
+  bool touched = false, released = false;
   for (const std::string& line : LinesOf(events)) {
     const json e = json::parse(line);
     if (e["vessel"] != "Velquin") continue;
+    if (e["event"] == "detached" && !released) {
+      released = true;
+      EXPECT_NEAR(e["alt"].get<double>(), std::stod(failed->at("release_alt")), 1e-6);
+    }
     if (e["event"] == "touchdown" && !touched) {
       touched = true;
       EXPECT_NEAR(e["t"].get<double>(), std::stod(failed->at("touchdown_t")), 1e-6);
-      EXPECT_NEAR(-e["vspeed"].get<double>(), std::stod(failed->at("touchdown_vspeed")), 1e-8);  // 10 digits
+      // a wreck let go on the ground has no touchdown speed of its own
+      if (!failed->at("touchdown_vspeed").empty()) {
+        EXPECT_NEAR(-e["vspeed"].get<double>(), std::stod(failed->at("touchdown_vspeed")), 1e-8);  // 10 digits
+      }
     }
     if (e["event"] == "crash" && cause.empty()) cause = e["cause"];
   }
-  EXPECT_EQ(touched, !failed->at("touchdown_vspeed").empty());
+  EXPECT_EQ(released, !failed->at("release_alt").empty());
+  EXPECT_EQ(touched, !failed->at("touchdown_t").empty());
   const std::string outcome = failed->at("outcome");
   const std::map<std::string, std::string> causes = {{"crash_hard_touchdown", "impact"}, {"crash_tipped", "tipped"}};
-  if (outcome == "crash_tank_empty") {
-    EXPECT_FALSE(cause.empty());
+  if (causes.count(outcome)) {
+    EXPECT_EQ(cause, causes.at(outcome));
+  } else if (outcome == "crash_tank_empty" || outcome == "lander_not_released") {
+    EXPECT_EQ(cause.empty(), failed->at("touchdown_t").empty()) << outcome;  // it crashed where it met the ground
   } else {
-    EXPECT_EQ(cause, causes.count(outcome) ? causes.at(outcome) : "") << outcome;
+    EXPECT_EQ(cause, "") << outcome;
   }
   // and it ends where the campaign's run ended
   const std::vector<std::string> telemetry = LinesOf(Slurp(dir_ / "rerun" / "telemetry.csv"));

@@ -191,9 +191,10 @@ TEST(Outcomes, EachFromTheRecordOfItsFlight) {
     f.touchdown_propellant = propellant;
     return f;
   };
-  FlightRecord broken = Landed(), kept = Landed(), flying = Landed();
+  FlightRecord broken = Landed(), kept = Landed(), carried = crashed("impact", 19), flying = Landed();
   broken.deleted = {"QUARN/quarn_edl_capsule"};
   kept.ends[1].attached = true;
+  carried.lander_crash_attached = true;  // the capsule let it go only once they had hit the ground
   flying.ends[1].landed = false;
   const std::vector<std::pair<FlightRecord, Outcome>> cases = {
       {Landed(), Outcome::Landed},
@@ -202,6 +203,7 @@ TEST(Outcomes, EachFromTheRecordOfItsFlight) {
       {without("heat shield jettisoned"), Outcome::HeatShieldKept},
       {without("lander released"), Outcome::LanderNotReleased},
       {kept, Outcome::LanderNotReleased},
+      {carried, Outcome::LanderNotReleased},
       {crashed("impact", 19), Outcome::CrashHard},
       {crashed("tipped", 19), Outcome::CrashTipped},
       {crashed("impact", 0), Outcome::CrashTankEmpty},
