@@ -371,6 +371,15 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   return flown;
 }
 
+// CPU seconds of this process and of the runs' processes it has waited for.
+double CpuSeconds() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
 // summary.json, summary.txt and campaign.html from runs.csv, read a row at a time; prints the
 // summary.
 void WriteResults(const fs::path& out, const Json& spec, const Plan& plan, const std::string& stopped = "") {
@@ -575,6 +584,7 @@ int RunCampaign(const CampaignOptions& o) {
   PinModules(o.config_dir, o.module_dir);
   const int jobs = o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   const auto start = Clock::now();
+  const double cpu = CpuSeconds();
   const Flown flown = FlyRuns(s, jobs, o.progress);
   const std::string stopped = flown.signal
                                   ? std::string("by ") + app::SignalName(flown.signal) + " after " +
@@ -582,8 +592,9 @@ int RunCampaign(const CampaignOptions& o) {
                                   : std::string();
   WriteResults(s.out, s.spec, s.plan, stopped);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of a core a run)\n", flown.runs, wall,
-              jobs, flown.runs > 0 ? wall * jobs / flown.runs : 0.0);
+  // CPU time rather than wall-clock time times processes: on a busy machine the two part
+  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)\n", flown.runs,
+              wall, jobs, flown.runs > 0 ? (CpuSeconds() - cpu) / static_cast<double>(flown.runs) : 0.0);
   if (flown.signal) {
     std::fflush(stdout);
     std::fprintf(stderr, "quarn: campaign stopped %s; runs.csv, the summaries and campaign.html cover them, in %s\n",

@@ -231,8 +231,12 @@
         return d.landed_by_decile[Math.min(9, k)];
       });
       const id = "input-" + d.quantity;
-      const f = figure(id, `${d.quantity}${unit ? " (" + unit + ")" : ""}: rank correlation with landing ` +
-        `${corr(d.rank_correlation_with_landing)}, with the touchdown speed ${corr(d.rank_correlation_with_touchdown_speed)}`, box);
+      // where no run landed, or all did, landing correlates with nothing: say so rather than show a dash
+      const landing = d.rank_correlation_with_landing === null
+        ? (summary.landed === 0 ? "no run landed" : "every run landed") + "; rank correlation"
+        : `rank correlation with landing ${corr(d.rank_correlation_with_landing)},`;
+      const f = figure(id, `${d.quantity}${unit ? " (" + unit + ")" : ""}: ${landing} ` +
+        `with the touchdown speed ${corr(d.rank_correlation_with_touchdown_speed)}`, box);
       f.className = "driver";
       const plot = new uPlot({
         width: SMALL_WIDTH, height: SMALL_HEIGHT,
