@@ -59,6 +59,16 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
   return out;
 }
 
+// The same files under both directories, byte for byte; a difference is named, not printed.
+void ExpectSameFiles(const std::map<std::string, std::string>& expected, const fs::path& dir) {
+  const auto actual = Files(dir);
+  std::vector<std::string> want, got;
+  for (const auto& f : expected) want.push_back(f.first);
+  for (const auto& f : actual) got.push_back(f.first);
+  ASSERT_EQ(got, want) << dir;
+  for (const auto& [name, bytes] : expected) EXPECT_TRUE(actual.at(name) == bytes) << dir / name << " differs";
+}
+
 // runs.csv as rows of named fields.
 std::vector<std::map<std::string, std::string>> Rows(const fs::path& csv) {
   std::vector<std::string> lines = LinesOf(Slurp(csv));
@@ -111,7 +121,7 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   auto two = Quarn(common + " --jobs 2 --out two");
   ASSERT_EQ(two.code, 0) << two.err;
   const auto whole = Files(dir_ / "one");
-  EXPECT_EQ(whole, Files(dir_ / "two"));
+  ExpectSameFiles(whole, dir_ / "two");
   for (const char* f : {"runs.csv", "summary.json", "summary.txt", "campaign.html"}) EXPECT_TRUE(whole.count(f)) << f;
 
   std::string shards;
@@ -123,7 +133,7 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   }
   auto merged = Quarn("campaign merge" + shards + " --out merged");
   ASSERT_EQ(merged.code, 0) << merged.err;
-  EXPECT_EQ(Files(dir_ / "merged"), whole);
+  ExpectSameFiles(whole, dir_ / "merged");
   // the printed summary is the file's, and a shard missing is refused
   EXPECT_NE(merged.out.find(whole.at("summary.txt")), std::string::npos);
   EXPECT_EQ(Quarn("campaign merge shard1 shard2 shard4 --out partial").code, 65);
