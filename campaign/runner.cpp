@@ -496,6 +496,10 @@ int Merge(const CampaignOptions& o) {
   // the shards' rows one at a time, in order: shard K holds the runs after shard K-1's
   const fs::path out = o.out;
   std::error_code ec;
+  // written over while it is read, a shard would be lost
+  for (const Shard& sh : shards)
+    if (fs::equivalent(out, sh.dir, ec))
+      Usage("campaign merge: expected --out a directory other than the shards', got " + o.out);
   fs::create_directories(out, ec);
   fs::remove_all(out / "failures", ec);
   const long total = spec.value("runs", 0L);

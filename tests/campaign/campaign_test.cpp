@@ -137,6 +137,10 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   // the printed summary is the file's, and a shard missing is refused
   EXPECT_NE(merged.out.find(whole.at("summary.txt")), std::string::npos);
   EXPECT_EQ(Quarn("campaign merge shard1 shard2 shard4 --out partial").code, 65);
+  // and so is a merge into one of its shards, which is left as it was
+  const auto shard3 = Files(dir_ / "shard3");
+  EXPECT_EQ(Quarn("campaign merge" + shards + " --out shard3/").code, 64);
+  ExpectSameFiles(shard3, dir_ / "shard3");
 
   // a failed run: its scenario and keys, and `quarn run` of them ends the same way
   const auto rows = Rows(dir_ / "one" / "runs.csv");
