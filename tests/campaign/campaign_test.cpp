@@ -268,7 +268,10 @@ TEST_F(CampaignTest, StopSignalsEndTheCampaignWithTheRunsFlownWritten) {
     while (LinesOf(Slurp(dir_ / out / "runs.csv")).size() < 4 &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
       ::usleep(20000);
+    const auto waited = std::chrono::steady_clock::now() - start;
     ::kill(pid, sig);
+    // which wait took the time, should one be slow
+    SCOPED_TRACE("the first three runs took " + std::to_string(std::chrono::duration<double>(waited).count()) + " s");
     ASSERT_EQ(WaitQuarn(pid), 128 + sig) << Slurp(dir_ / "stderr.txt");
     // the hanging run was not waited for to its timeout, and is not among the runs
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
