@@ -119,7 +119,14 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
   camp->add_option("--shard", co.shard, "Fly only shard K of N: K/N");
   camp->add_option("--grid", co.grid, "A grid of quantities: name=from:to:count,...");
   camp->add_option("--until", co.until, "Seconds of simulation time at most per run")->capture_default_str();
+  camp->add_option("--timeout", co.timeout,
+                   "Seconds of wall-clock time a run may take before it is killed and recorded as a fault "
+                   "(default: the larger of 60 s and 20 times the nominal run)")
+      ->check(CLI::PositiveNumber);
   camp->add_option("--out", co.out, "Output directory (default: out/<scenario name>-campaign)");
+  camp->add_option("--config", options.config_dir, "Directory of the class files (vessels/<class>.cfg)")
+      ->capture_default_str();
+  camp->add_option("--modules", options.module_dir, "Directory of the module libraries")->capture_default_str();
   camp->add_option("--progress", progress, "Progress on standard error: auto, bar or none")
       ->check(CLI::IsMember({"auto", "bar", "none"}));
   CLI::App* merge = camp->add_subcommand("merge", "Join shards into what one whole campaign writes");

@@ -67,106 +67,160 @@ double RankCorrelation(const std::vector<double>& x, const std::vector<double>& 
 
 const std::vector<int>& KeyFigures() {
   static const std::vector<int> figures = {kPeakDecel,       kPeakDrag,        kChuteAlt,       kReleaseAlt,
-                                           kTouchdownVspeed, kTouchdownHspeed, kPropellantLeft, kDownrange,
-                                           kCrossrange,      kCapsuleDistance};
+                                           kTouchdownVspeed, kTouchdownHspeed, kImpactSpeed,    kPropellantLeft,
+                                           kDownrange,       kCrossrange,      kCapsuleDistance};
   return figures;
 }
 
-Summary Aggregate(const std::vector<RunRow>& rows, long cells) {
-  Summary s;
-  s.runs = static_cast<long>(rows.size());
-  s.cell_runs.assign(cells, 0);
-  s.cell_landed.assign(cells, 0);
-  for (const RunRow& r : rows) {
-    const bool ok = r.outcome == Outcome::Landed;
-    s.landed += ok;
-    ++s.outcomes[static_cast<int>(r.outcome)];
-    if (r.cell >= 0 && r.cell < cells) {
-      ++s.cell_runs[r.cell];
-      s.cell_landed[r.cell] += ok;
-    }
+Tally::Tally(long cells, double limit) : cells_(cells), cell_outcomes_(cells), figures_(KeyFigures().size()) {
+  counts_.limit = limit;
+  counts_.cell_runs.assign(cells, 0);
+  counts_.cell_landed.assign(cells, 0);
+  counts_.cell_vspeed.assign(cells, std::numeric_limits<double>::quiet_NaN());
+}
+
+void Tally::EndCell(Summary& s) const {
+  if (cell_ < 0 || cell_ >= cells_ || cell_speeds_.empty()) return;
+  std::vector<double> v = cell_speeds_;
+  std::sort(v.begin(), v.end());
+  s.cell_vspeed[cell_] = Quantile(v, 0.5);
+}
+
+void Tally::Add(const RunRow& r) {
+  const long i = counts_.runs++;
+  const bool ok = r.outcome == Outcome::Landed;
+  counts_.landed += ok;
+  ++counts_.outcomes[static_cast<int>(r.outcome)];
+  if (r.cell >= 0 && r.cell < cells_) {
+    ++counts_.cell_runs[r.cell];
+    counts_.cell_landed[r.cell] += ok;
+    ++cell_outcomes_[r.cell][static_cast<int>(r.outcome)];
   }
-  std::vector<std::array<long, kOutcomeCount>> per_cell(cells);
-  for (const RunRow& r : rows)
-    if (r.cell >= 0 && r.cell < cells) ++per_cell[r.cell][static_cast<int>(r.outcome)];
+  landed_.push_back(ok);
+  const double vspeed = r.figures[kTouchdownVspeed];
+  if (r.cell != cell_) {
+    EndCell(counts_);
+    cell_ = r.cell;
+    cell_speeds_.clear();
+  }
+  if (cells_ > 1 && !std::isnan(vspeed)) cell_speeds_.push_back(vspeed);  // a grid's cell
+  vspeed_.push_back(static_cast<float>(vspeed));
+  if (!std::isnan(vspeed)) {
+    ++counts_.touchdowns;
+    counts_.over_limit += vspeed > counts_.limit;
+  }
+  for (int q = 0; q < kQuantityCount; ++q) {
+    const double x = r.inputs[q];
+    missing_[q] = missing_[q] || std::isnan(x);
+    if (i == 0) first_[q] = x;
+    std::vector<float>& column = inputs_[q];
+    if (column.empty() && x != first_[q] && !std::isnan(x)) column.assign(i, static_cast<float>(first_[q]));
+    if (!column.empty()) column.push_back(static_cast<float>(x));
+  }
+  for (std::size_t k = 0; k < KeyFigures().size(); ++k) {
+    const double v = r.figures[KeyFigures()[k]];
+    if (!std::isnan(v)) figures_[k].push_back(static_cast<float>(v));
+  }
+  if (ok && !std::isnan(r.figures[kDownrange]) && !std::isnan(r.figures[kCrossrange])) {
+    const double d = r.figures[kDownrange] - mean_down_, c = r.figures[kCrossrange] - mean_cross_;
+    n_ += 1;
+    mean_down_ += d / n_;
+    mean_cross_ += c / n_;
+    m_dd_ += d * (r.figures[kDownrange] - mean_down_);
+    m_cc_ += c * (r.figures[kCrossrange] - mean_cross_);
+    m_dc_ += d * (r.figures[kCrossrange] - mean_cross_);
+  }
+}
+
+Summary Tally::Finish() const {
+  Summary s = counts_;
+  EndCell(s);
   // a cell's most frequent failure, landed only where nothing failed
-  for (const auto& counts : per_cell) {
+  for (const auto& counts : cell_outcomes_) {
     const auto worst = std::max_element(counts.begin() + 1, counts.end());
     s.cell_outcome.push_back(*worst > 0 ? static_cast<Outcome>(worst - counts.begin()) : Outcome::Landed);
   }
   s.probability = s.runs ? static_cast<double>(s.landed) / s.runs : 0;
   WilsonInterval(s.landed, s.runs, kZ95, s.low, s.high);
 
-  for (int f : KeyFigures()) {
-    std::vector<double> v;
-    for (const RunRow& r : rows)
-      if (!std::isnan(r.figures[f])) v.push_back(r.figures[f]);
+  for (std::size_t k = 0; k < KeyFigures().size(); ++k) {
+    std::vector<double> v(figures_[k].begin(), figures_[k].end());
     std::sort(v.begin(), v.end());
-    s.percentiles.push_back({f, static_cast<long>(v.size()), Quantile(v, 0.01), Quantile(v, 0.5), Quantile(v, 0.99)});
+    s.percentiles.push_back(
+        {KeyFigures()[k], static_cast<long>(v.size()), Quantile(v, 0.01), Quantile(v, 0.5), Quantile(v, 0.99)});
   }
 
-  // the landing ellipse: mean and covariance of the landed runs' offsets
-  double n = 0, md = 0, mc = 0;
-  for (const RunRow& r : rows)
-    if (r.outcome == Outcome::Landed && !std::isnan(r.figures[kDownrange])) {
-      ++n;
-      md += r.figures[kDownrange];
-      mc += r.figures[kCrossrange];
-    }
-  s.ellipse.count = static_cast<long>(n);
-  if (n >= 3) {
-    md /= n;
-    mc /= n;
-    double sdd = 0, scc = 0, sdc = 0;
-    for (const RunRow& r : rows)
-      if (r.outcome == Outcome::Landed && !std::isnan(r.figures[kDownrange])) {
-        const double d = r.figures[kDownrange] - md, c = r.figures[kCrossrange] - mc;
-        sdd += d * d;
-        scc += c * c;
-        sdc += d * c;
-      }
-    sdd /= n - 1;
-    scc /= n - 1;
-    sdc /= n - 1;
+  // the landing ellipse: from the covariance of the landed runs' offsets
+  s.ellipse.count = static_cast<long>(n_);
+  if (n_ >= 3) {
+    const double sdd = m_dd_ / (n_ - 1), scc = m_cc_ / (n_ - 1), sdc = m_dc_ / (n_ - 1);
     const double mean = 0.5 * (sdd + scc), diff = std::sqrt(0.25 * (sdd - scc) * (sdd - scc) + sdc * sdc);
-    s.ellipse.center_down = md;
-    s.ellipse.center_cross = mc;
+    s.ellipse.center_down = mean_down_;
+    s.ellipse.center_cross = mean_cross_;
     s.ellipse.major = std::sqrt(std::max(0.0, mean + diff) * kChi2_99);
     s.ellipse.minor = std::sqrt(std::max(0.0, mean - diff) * kChi2_99);
     s.ellipse.angle = 0.5 * std::atan2(2 * sdc, sdd - scc) * 180 / M_PI;
   }
 
-  // which input drives failure: rank correlation with landing, success by decile
-  std::vector<double> success;
-  for (const RunRow& r : rows) success.push_back(r.outcome == Outcome::Landed ? 1 : 0);
+  // which input drives failure: rank correlation with landing and with the touchdown speed,
+  // success by decile; one input's column at a time
+  const std::vector<double> success(landed_.begin(), landed_.end());
+  std::vector<double> speeds;
+  for (float v : vspeed_)
+    if (!std::isnan(v)) speeds.push_back(v);
   for (int q = 0; q < kQuantityCount; ++q) {
-    std::vector<double> x;
-    for (const RunRow& r : rows) x.push_back(r.inputs[q]);
-    if (x.empty() || std::any_of(x.begin(), x.end(), [](double v) { return std::isnan(v); })) continue;
-    std::vector<double> sorted = x;
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted.front() == sorted.back()) continue;
+    if (inputs_[q].empty() || missing_[q]) continue;
+    const std::vector<double> x(inputs_[q].begin(), inputs_[q].end());
     Driver d;
     d.quantity = static_cast<Quantity>(q);
     d.correlation = RankCorrelation(x, success);
+    std::vector<double> touched;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (!std::isnan(vspeed_[i])) touched.push_back(x[i]);
+    d.vspeed_correlation = RankCorrelation(touched, speeds);
+    std::vector<double> sorted = x;
+    std::sort(sorted.begin(), sorted.end());
     for (int k = 0; k <= 10; ++k) d.decile_edges[k] = Quantile(sorted, k / 10.0);
-    std::array<double, 10> runs{}, landed{};
+    std::array<double, 10> runs{}, landed{}, down{}, speed{};
     for (std::size_t i = 0; i < x.size(); ++i) {
       int k = static_cast<int>(std::upper_bound(d.decile_edges.begin() + 1, d.decile_edges.end() - 1, x[i]) -
                                (d.decile_edges.begin() + 1));
       ++runs[k];
       landed[k] += success[i];
+      if (!std::isnan(vspeed_[i])) {
+        ++down[k];
+        speed[k] += vspeed_[i];
+      }
     }
-    for (int k = 0; k < 10; ++k)
-      d.decile_success[k] = runs[k] > 0 ? landed[k] / runs[k] : std::numeric_limits<double>::quiet_NaN();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < 10; ++k) {
+      d.decile_success[k] = runs[k] > 0 ? landed[k] / runs[k] : none;
+      d.decile_vspeed[k] = down[k] > 0 ? speed[k] / down[k] : none;
+    }
     s.drivers.push_back(d);
   }
-  std::stable_sort(s.drivers.begin(), s.drivers.end(), [](const Driver& a, const Driver& b) {
-    const double fa = std::isnan(a.correlation) ? -1 : std::fabs(a.correlation);
-    const double fb = std::isnan(b.correlation) ? -1 : std::fabs(b.correlation);
-    return fa > fb;
-  });
+  // the strongest first: by landing; where every run ended alike, by how far the mean touchdown
+  // speed moves across the input's range (a threshold, as thin air's fast releases, shows there
+  // where a rank correlation hardly does)
+  auto strength = [](const Driver& d) {
+    if (!std::isnan(d.correlation)) return std::fabs(d.correlation);
+    double low = INFINITY, high = -INFINITY;
+    for (double v : d.decile_vspeed)
+      if (!std::isnan(v)) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    return high >= low ? (high - low) / (high + low) : -1.0;
+  };
+  std::stable_sort(s.drivers.begin(), s.drivers.end(),
+                   [&](const Driver& a, const Driver& b) { return strength(a) > strength(b); });
   return s;
+}
+
+Summary Aggregate(const std::vector<RunRow>& rows, long cells, double limit) {
+  Tally t(cells, limit);
+  for (const RunRow& r : rows) t.Add(r);
+  return t.Finish();
 }
 
 }  // namespace campaign

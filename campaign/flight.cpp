@@ -1,14 +1,12 @@
-// On today's run code of the quarn command (the key-script player and the mission watch); the
-// step loop is the least that flies the scenario, without outputs.
 #include "flight.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "key_script.h"
 #include "kinematics.h"
 #include "math3.h"
 #include "scenario.h"
-#include "script_player.h"
 #include "surface.h"
 #include "world.h"
 
@@ -16,14 +14,53 @@ namespace campaign {
 
 namespace {
 
-// How often the end condition is looked at, s.
-constexpr double kRestCheck = 0.1;
+constexpr const char* kCapsuleClass = app::MissionWatch::kCapsuleClass;
+constexpr const char* kLanderClass = app::MissionWatch::kLanderClass;
 
 double Tilt(const host::Vessel& v) {
   const VECTOR3 up = host::Col(host::HorizonFrame(v), 1);
   const double c = dotp(host::Col(v.state.kin.R, 1), up);
   return std::acos(c > 1 ? 1 : c < -1 ? -1 : c);
 }
+
+std::string Text(const host::Event& e, const char* key) {
+  const auto* v = e.Find(key);
+  const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+  return s ? *s : std::string();
+}
+
+// What the mission watch does not follow: the release point, deleted classes, and the lander's
+// state as it touched down and the cause of its crash.
+class CampaignWatch : public app::FlightObserver {
+ public:
+  explicit CampaignWatch(FlightRecord& rec) : rec_(rec) {}
+
+  void OnEvent(host::World& world, const host::Event& e) override {
+    if (e.event == "config") return;
+    host::Vessel* v = world.FindByName(e.vessel);
+    if (e.event == "deleted") rec_.deleted.push_back(v ? v->class_name : std::string());
+    if (!v) return;
+    if (e.event == "created" && v->class_name == kCapsuleClass && v->state.kin.ref) {
+      double heading = 0;
+      host::SurfaceCoordinates(*v, rec_.release_longitude, rec_.release_latitude, heading);
+    }
+    if (v->class_name != kLanderClass) return;
+    if (e.event == "touchdown" && !rec_.lander_touchdown) {
+      rec_.lander_touchdown = true;
+      rec_.touchdown_tilt = Tilt(*v);
+      rec_.touchdown_propellant = v->PropellantMass();
+    }
+    if (e.event == "crash" && rec_.lander_crash.empty()) {
+      rec_.lander_crash = Text(e, "cause");
+      rec_.lander_crash_attached = v->Parent() != nullptr;
+      const auto* speed = e.Find("speed");
+      if (const double* v = speed ? std::get_if<double>(speed) : nullptr) rec_.impact_speed = *v;
+    }
+  }
+
+ private:
+  FlightRecord& rec_;
+};
 
 VesselEnd EndOf(host::Vessel& v, const app::MissionWatch& watch) {
   VesselEnd e;
@@ -34,73 +71,40 @@ VesselEnd EndOf(host::Vessel& v, const app::MissionWatch& watch) {
   e.attached = v.Parent() != nullptr;
   double heading = 0;
   if (v.state.kin.ref) host::SurfaceCoordinates(v, e.longitude, e.latitude, heading);
-  e.alt = host::Altitude(v);
-  e.tilt = Tilt(v);
   e.propellant = v.PropellantMass();
   for (const auto& p : v.config.propellants) e.propellant_max += p->max_mass;
   e.position = host::GlobalPos(v);
   return e;
 }
 
-// Every vessel at rest, crashed or gone (a carried vessel goes with its carrier).
-bool AllAtRest(host::World& world, const app::MissionWatch& watch) {
-  for (host::Vessel* v : world.Vessels())
-    if (!v->Parent() && !v->state.landed && !watch.Crashed(v->name)) return false;
-  return true;
-}
-
 }  // namespace
 
 FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup) {
   const host::Scenario scenario = host::ParseScenario(scenario_text, "run.scn");
-  const host::KeyScript script = host::ParseKeyScript(keys_text, "run.keys");
+  host::KeyScript script = host::ParseKeyScript(keys_text, "run.keys");
+  script.commands.erase(std::remove_if(script.commands.begin(), script.commands.end(),
+                                       [](const host::KeyCommand& c) { return c.kind == host::KeyCommand::Save; }),
+                        script.commands.end());
   host::World world({setup.config_dir, setup.module_dir, scenario.mjd});
   world.LoadScenario(scenario);
 
   FlightRecord rec;
   app::MissionWatch watch;
-  auto listen = [&](const host::Event& e) {
-    watch.OnEvent(world, e);
-    host::Vessel* v = world.FindByName(e.vessel);
-    if (e.event == "deleted") rec.deleted.push_back(v ? v->class_name : std::string());
-    if (!v) return;
-    if (e.event == "created" && v->class_name == app::MissionWatch::kCapsuleClass && v->state.kin.ref) {
-      double heading = 0;
-      host::SurfaceCoordinates(*v, rec.release_longitude, rec.release_latitude, heading);
-    }
-    if (e.event == "touchdown" && v->class_name == app::MissionWatch::kLanderClass && !rec.lander_touchdown) {
-      rec.lander_touchdown = true;
-      watch.LanderTouchdown(rec.touchdown_vspeed, rec.touchdown_hspeed);
-      rec.touchdown_tilt = Tilt(*v);
-      rec.touchdown_propellant = v->PropellantMass();
-    }
-  };
-  for (const host::Event& e : world.Events().All()) listen(e);
-  world.Events().SetListener(listen);
+  CampaignWatch own(rec);
+  app::FlightPlan plan;
+  plan.dt = setup.dt;
+  plan.until = setup.until;
+  plan.at_rest = true;
+  plan.sample = setup.until;  // nothing here samples
+  plan.script = &script;
+  const app::FlightResult flown = app::Fly(world, plan, {&watch, &own});
 
-  app::ScriptPlayer player(script, ".");
-  const double tolerance = std::min(1e-6, setup.dt * 1e-3);
-  long next_check = 1;
-  for (;;) {
-    player.ApplyDue(world);
-    const double left = setup.until - world.SimTime();
-    if (left <= tolerance) break;
-    world.Step(std::min(setup.dt, left));
-    watch.AfterStep(world);
-    if (world.SimTime() >= next_check * kRestCheck - 1e-9) {
-      next_check = std::lround(world.SimTime() / kRestCheck) + 1;
-      if (AllAtRest(world, watch)) {
-        rec.at_rest = true;
-        break;
-      }
-    }
-  }
-  world.Events().SetListener(nullptr);
-
-  rec.end_time = world.SimTime();
+  rec.end_time = flown.end_time;
+  rec.at_rest = flown.end == app::FlightEnd::Rest;
   rec.moments = watch.Timeline();
   rec.peak_drag = watch.PeakDrag();
   rec.peak_deceleration = watch.PeakDeceleration();
+  watch.LanderTouchdown(rec.touchdown_vspeed, rec.touchdown_hspeed);
   for (host::Vessel* v : world.Vessels()) rec.ends.push_back(EndOf(*v, watch));
   return rec;
 }

@@ -76,7 +76,12 @@ Mission LoadMission(const std::string& scenario_path, const std::string& keys_pa
     if (b.name == "Mars") {
       m.mars_gm = b.gm;
       m.mars_radius = b.radius;
-      m.nominal[static_cast<int>(Quantity::ScaleHeight)] = host::DatumScaleHeight(*b.atmosphere);
+      // the scale height of the air the scenario flies in: its own model's, or Mars's default
+      std::shared_ptr<const host::Atmosphere> air = b.atmosphere;
+      for (const host::AtmosphereChoice& a : m.scenario.atmospheres)
+        if (a.body == "Mars")
+          if (const host::AtmosphereModel* model = host::FindAtmosphereModel(a.body, a.model)) air = model->make();
+      m.nominal[static_cast<int>(Quantity::ScaleHeight)] = host::DatumScaleHeight(*air);
     }
 
   for (std::size_t i = 0; i < m.scenario.vessels.size() && m.entry_vessel < 0; ++i) {

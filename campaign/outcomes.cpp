@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kCapsuleClass = app::MissionWatch::kCapsuleClass;
 constexpr const char* kLanderClass = app::MissionWatch::kLanderClass;
 
-// A lander at rest leaning further than this from the vertical lies on its side, rad.
-constexpr double kTippedTilt = 45 * M_PI / 180;
 // Propellant below this counts as an empty tank, kg.
 constexpr double kEmptyTank = 1e-3;
 
@@ -27,9 +25,9 @@ constexpr OutcomeInfo kOutcomes[kOutcomeCount] = {
     {"capsule_breakup", "the capsule broke up in the air"},
     {"no_parachute", "the parachute never deployed"},
     {"heatshield_kept", "the heat shield was never jettisoned"},
-    {"lander_not_released", "the lander never left the capsule"},
-    {"crash_hard_touchdown", "the lander hit the ground too hard"},
-    {"crash_tipped", "the lander came to rest on its side"},
+    {"lander_not_released", "the lander did not leave the capsule before the ground"},
+    {"crash_hard_touchdown", "the lander met the ground faster than its legs take"},
+    {"crash_tipped", "the lander came to rest tipped over on its body"},
     {"crash_tank_empty", "the lander's tank ran dry before it was down"},
     {"still_flying", "not everything at rest at the time limit"},
     {"fault", "the run itself failed"},
@@ -57,6 +55,7 @@ constexpr FigureInfo kFigures[kFigureCount] = {
     {"touchdown_vspeed", "m/s"},
     {"touchdown_hspeed", "m/s"},
     {"touchdown_tilt", "deg"},
+    {"impact_speed", "m/s"},
     {"propellant_left", "kg"},
     {"latitude", "deg"},
     {"longitude", "deg"},
@@ -96,13 +95,15 @@ Outcome Classify(const FlightRecord& f) {
   if (!Find(f, "parachute deployed")) return Outcome::NoParachute;
   if (!Find(f, "heat shield jettisoned")) return Outcome::HeatShieldKept;
   const VesselEnd* lander = EndOfClass(f, kLanderClass);
-  if (!Find(f, "lander released") || !lander || lander->attached) return Outcome::LanderNotReleased;
+  if (!Find(f, "lander released") || !lander || lander->attached || f.lander_crash_attached)
+    return Outcome::LanderNotReleased;
+  // the host's verdict says how it crashed; a tank that was dry before the ground came is why
   if (lander->crashed) {
     if (f.lander_touchdown && f.touchdown_propellant < kEmptyTank) return Outcome::CrashTankEmpty;
-    return lander->tilt > kTippedTilt ? Outcome::CrashTipped : Outcome::CrashHard;
+    return f.lander_crash == "tipped" ? Outcome::CrashTipped : Outcome::CrashHard;
   }
   if (!lander->landed) return Outcome::StillFlying;
-  return lander->tilt > kTippedTilt ? Outcome::CrashTipped : Outcome::Landed;
+  return Outcome::Landed;
 }
 
 Site SiteOf(const FlightRecord& f) {
@@ -151,11 +152,12 @@ RunRow RowOf(long index, long cell, const Values& inputs, const FlightRecord& f,
     g[kPeakDrag] = f.peak_drag.value;
     g[kPeakDragAlt] = f.peak_drag.when.alt;
   }
-  if (f.lander_touchdown) {
-    g[kTouchdownVspeed] = -f.touchdown_vspeed;  // downward positive, as a person reads it
+  if (f.lander_touchdown && !f.lander_crash_attached) {  // not a wreck let go on the ground
+    g[kTouchdownVspeed] = -f.touchdown_vspeed;           // downward positive, as a person reads it
     g[kTouchdownHspeed] = f.touchdown_hspeed;
     g[kTouchdownTilt] = f.touchdown_tilt / RAD;
   }
+  if (f.lander_crash == "impact" && !f.lander_crash_attached) g[kImpactSpeed] = f.impact_speed;
   const VesselEnd* lander = EndOfClass(f, kLanderClass);
   const VesselEnd* capsule = EndOfClass(f, kCapsuleClass);
   if (lander) {

@@ -16,9 +16,9 @@ enum class Outcome {
   CapsuleBreakUp,     // the capsule broke up in the air
   NoParachute,        // the parachute never deployed
   HeatShieldKept,     // the heat shield was never jettisoned
-  LanderNotReleased,  // the lander never left the capsule
-  CrashHard,          // the lander hit the ground too hard
-  CrashTipped,        // the lander came to rest on its side
+  LanderNotReleased,  // the lander did not leave the capsule in flight
+  CrashHard,          // the host's verdict: an impact faster than the lander's legs take
+  CrashTipped,        // the host's verdict: at rest tipped over on its body
   CrashTankEmpty,     // the lander's tank ran dry before it was down
   StillFlying,        // not everything at rest at the time limit
   Fault,              // the run itself failed (its process died or the host refused it)
@@ -51,6 +51,7 @@ enum Figure {
   kTouchdownVspeed,
   kTouchdownHspeed,
   kTouchdownTilt,
+  kImpactSpeed,
   kPropellantLeft,
   kLatitude,
   kLongitude,

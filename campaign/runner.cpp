@@ -2,25 +2,31 @@
 
 #include <dlfcn.h>
 #include <poll.h>
-#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "aggregate.h"
 #include "class_config.h"
+#include "contact.h"
 #include "flight.h"
+#include "interrupt.h"
 #include "mission.h"
 #include "module_loader.h"
+#include "output_file.h"
 #include "sampling.h"
 #include "table.h"
 #include "text_input.h"
@@ -39,14 +45,7 @@ constexpr long kDefaultRuns = 100;
 
 [[noreturn]] void Usage(const std::string& what) { throw host::HostError(host::kExitUsage, what); }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw host::HostError(host::kExitCantCreate, "cannot write " + path.string());
-}
+void WriteFile(const fs::path& path, const std::string& text) { app::WriteTextFile(path.string(), text); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,6 +94,7 @@ struct Setup {
   long first = 0, end = 0;  // runs of this shard: [first, end)
   Json spec;
   fs::path out;
+  double timeout = 0;  // s of wall-clock time a run may take; 0: as the nominal run says
 };
 
 // The site the nominal flight ends at, as the nominal run's process sends it back.
@@ -105,33 +105,52 @@ std::string NominalSite(const Setup& s) {
                     : "nosite";
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds of wall-clock time the runs in flight have to finish after a stop signal (or three
+// nominal runs, if that is longer).
+constexpr double kStopGrace = 2;
+
+// A run's process: the pipe its reply comes through, and when it must have ended.
 struct Child {
   pid_t pid = -1;
   int fd = -1;
   long index = 0;
   std::string reply;
+  Clock::time_point started, deadline;
+  double timeout = 0;        // s
+  bool killed = false;       // out of time
+  bool interrupted = false;  // its time cut short by a stop signal: not a result
 };
 
-// Starts run `index` in a process of its own; its reply comes through a pipe.
-Child Start(const Setup& s, const Site& site, long index) {
+// A run's process leaves stop signals to the campaign (which lets it finish), dies with the
+// campaign, and writes no core file (a thousand faulting runs would fill a disk; `quarn run`
+// of the run's scenario reproduces it).
+void BecomeRunProcess(pid_t campaign) {
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+  app::ClearStopRequest();
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != campaign) _exit(1);
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// Starts `work` in a process of its own; its reply (one line) comes through a pipe.
+Child Start(const std::function<std::string()>& work, long index, double timeout) {
   int fds[2];
   if (pipe(fds) != 0) throw host::HostError(host::kExitSoftware, std::string("pipe: ") + std::strerror(errno));
   std::fflush(nullptr);
+  const pid_t campaign = getpid();
   const pid_t pid = fork();
   if (pid < 0) throw host::HostError(host::kExitSoftware, std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
     close(fds[0]);
+    BecomeRunProcess(campaign);
     std::string reply;
     int code = 0;
     try {
-      if (index < 0) {
-        reply = NominalSite(s);
-      } else {
-        const Values v = ValuesOf(s.plan, s.mission, index);
-        const RunInputs in = MakeRun(s.mission, v);
-        reply = FormatRow(
-            RowOf(index, s.plan.CellOf(index), v, FlyOne(in.scenario, in.keys, s.flight), site, s.mission.mars_radius));
-      }
+      reply = work();
     } catch (const std::exception& e) {
       reply = std::string("error ") + e.what();
       code = 1;
@@ -145,15 +164,60 @@ Child Start(const Setup& s, const Site& site, long index) {
     _exit(code);
   }
   close(fds[1]);
-  return Child{pid, fds[0], index, {}};
+  Child c;
+  c.pid = pid;
+  c.fd = fds[0];
+  c.index = index;
+  c.started = Clock::now();
+  c.timeout = timeout;
+  c.deadline = c.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+  return c;
 }
 
-// Waits for the child and tells what became of it: "" when it replied and exited cleanly.
+// Waits until a child has replied and ended, or is out of time (it is killed), or a signal
+// comes; returns the children that are done, taken out of `running`.
+std::vector<Child> Wait(std::vector<Child>& running) {
+  Clock::time_point soonest = Clock::time_point::max();
+  for (const Child& c : running) soonest = std::min(soonest, c.deadline);
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count() + 1;
+  std::vector<pollfd> fds;
+  for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
+  const int ready = poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, 60000)));
+  if (ready < 0 && errno != EINTR)
+    throw host::HostError(host::kExitSoftware, std::string("poll: ") + std::strerror(errno));
+  std::vector<Child> done;
+  const Clock::time_point now = Clock::now();
+  for (std::size_t i = fds.size(); i-- > 0;) {
+    Child& c = running[i];
+    bool ended = false;
+    if (ready > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      const ssize_t n = read(c.fd, buf, sizeof buf);
+      if (n > 0)
+        c.reply.append(buf, static_cast<std::size_t>(n));
+      else
+        ended = n == 0 || errno != EINTR;
+    }
+    if (!ended && now >= c.deadline) {
+      kill(c.pid, SIGKILL);
+      c.killed = true;
+      ended = true;
+    }
+    if (ended) {
+      done.push_back(std::move(c));
+      running.erase(running.begin() + static_cast<long>(i));
+    }
+  }
+  return done;
+}
+
+// Reaps a child that is done and tells what became of it: "" when it replied and exited cleanly.
 std::string Finish(Child& c) {
   close(c.fd);
   int status = 0;
   while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (c.killed) return "no result within " + Exact(c.timeout) + " s of wall-clock time: the run's process was killed";
   if (WIFSIGNALED(status))
     return std::string("the run's process died of signal ") + std::to_string(WTERMSIG(status)) + " (" +
            strsignal(WTERMSIG(status)) + ")";
@@ -169,7 +233,7 @@ class ProgressBar {
   ProgressBar(int mode, long total) : on_(mode == 1 || (mode == 0 && isatty(STDERR_FILENO))), total_(total) {}
   void Update(long done, long landed) {
     if (!on_) return;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     const double left = done > 0 ? elapsed * (total_ - done) / done : 0;
     constexpr int kWidth = 30;
     const int filled = total_ > 0 ? static_cast<int>(kWidth * done / total_) : kWidth;
@@ -178,6 +242,8 @@ class ProgressBar {
                  static_cast<int>(left) / 60, static_cast<int>(left) % 60);
     std::fflush(stderr);
   }
+  // A line of its own, below the bar.
+  void Say(const std::string& line) { std::fprintf(stderr, "%s%s\n", on_ ? "\n" : "", line.c_str()); }
   void Finish() {
     if (on_) std::fprintf(stderr, "\n");
   }
@@ -185,71 +251,104 @@ class ProgressBar {
  private:
   bool on_;
   long total_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  Clock::time_point start_ = Clock::now();
+};
+
+// The nominal flight, in a process of its own like every run: where the runs land is measured
+// from its site, and how long it took sets the runs' timeout unless one is given.
+Site FlyNominal(const Setup& s, double& wall) {
+  std::vector<Child> running{Start([&s] { return NominalSite(s); }, -1, s.timeout > 0 ? s.timeout : 600)};
+  std::vector<Child> done;
+  while (done.empty()) done = Wait(running);
+  wall = std::chrono::duration<double>(Clock::now() - done[0].started).count();
+  const std::string why = Finish(done[0]);
+  if (!why.empty()) throw host::HostError(host::kExitSoftware, "the nominal flight failed: " + why);
+  Site site;
+  double lat = 0, lon = 0, az = 0;
+  if (std::sscanf(done[0].reply.c_str(), "site %lf %lf %lf", &lat, &lon, &az) == 3) site = {true, lat, lon, az};
+  return site;
+}
+
+// A run's row from its process's reply, or a fault with its inputs.
+RunRow RowOf(const Setup& s, Child& c) {
+  const std::string why = Finish(c);
+  RunRow row;
+  std::string error;
+  if (why.empty() && ParseRow(c.reply, row, error)) return row;
+  row = RunRow{};
+  row.index = c.index;
+  row.cell = s.plan.CellOf(c.index);
+  row.inputs = ValuesOf(s.plan, s.mission, c.index);
+  row.outcome = Outcome::Fault;
+  row.figures.fill(NAN);
+  row.fault = why.empty() ? "unreadable result: " + error : why;
+  return row;
+}
+
+// How far a campaign got: the runs written, and the signal that stopped it (0: none).
+struct Flown {
+  long runs = 0;
+  int signal = 0;
 };
 
 // Flies runs [first, end) on `jobs` processes at a time, writing runs.csv in run order and each
-// failed run's scenario and keys; the first reply of run -1 is the nominal site.
-void FlyRuns(const Setup& s, int jobs, int progress_mode) {
-  // the nominal flight first: where the runs land is measured from its site
-  Site site;
-  {
-    Child c = Start(s, site, -1);
-    char buf[4096];
-    for (ssize_t n; (n = read(c.fd, buf, sizeof buf)) != 0;)
-      if (n > 0)
-        c.reply.append(buf, static_cast<std::size_t>(n));
-      else if (errno != EINTR)
-        break;
-    const std::string why = Finish(c);
-    if (!why.empty()) throw host::HostError(host::kExitSoftware, "the nominal flight failed: " + why);
-    double lat = 0, lon = 0, az = 0;
-    if (std::sscanf(c.reply.c_str(), "site %lf %lf %lf", &lat, &lon, &az) == 3) site = {true, lat, lon, az};
-  }
+// failed run's scenario and keys. A stop signal ends the dispatching: the runs in flight finish
+// and are written, so runs.csv holds runs [first, first + Flown::runs).
+Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
+  double nominal_wall = 0;
+  const Site site = FlyNominal(s, nominal_wall);
+  const double timeout = s.timeout > 0 ? s.timeout : std::max(60.0, 20 * nominal_wall);
 
   std::ofstream csv(s.out / "runs.csv", std::ios::binary | std::ios::trunc);
   if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (s.out / "runs.csv").string());
   csv << RunsHeader() << '\n';
-  std::map<long, RunRow> waiting;  // replies ahead of the next row to write
-  long next_row = s.first, next_run = s.first, landed = 0;
-  std::vector<Child> running;
   ProgressBar bar(progress_mode, s.end - s.first);
-  bar.Update(0, 0);
+  Flown flown;
+  auto fly = [&s, &site](long index) {
+    return [&s, &site, index] {
+      const Values v = ValuesOf(s.plan, s.mission, index);
+      const RunInputs in = MakeRun(s.mission, v);
+      return FormatRow(
+          RowOf(index, s.plan.CellOf(index), v, FlyOne(in.scenario, in.keys, s.flight), site, s.mission.mars_radius));
+    };
+  };
 
-  while (next_row < s.end) {
-    while (static_cast<int>(running.size()) < jobs && next_run < s.end) running.push_back(Start(s, site, next_run++));
-    std::vector<pollfd> fds;
-    for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-      throw host::HostError(host::kExitSoftware, std::string("poll: ") + std::strerror(errno));
-    for (std::size_t i = fds.size(); i-- > 0;) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      Child& c = running[i];
-      char buf[4096];
-      const ssize_t n = read(c.fd, buf, sizeof buf);
-      if (n > 0) {
-        c.reply.append(buf, static_cast<std::size_t>(n));
+  std::map<long, RunRow> waiting;  // results ahead of the next row to write
+  long next_row = s.first, next_run = s.first, landed = 0;
+  long cut = s.end;  // the first run a stop signal cut short: no row from it on is written
+  std::vector<Child> running;
+  bar.Update(0, 0);
+  for (;;) {
+    if (!flown.signal && (flown.signal = app::StopSignal())) {
+      // the runs in flight may finish (they take a fraction of a second); one that hangs is not
+      // waited for to its timeout
+      const double grace = std::max(kStopGrace, 3 * nominal_wall);
+      const Clock::time_point end =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(grace));
+      for (Child& c : running)
+        if (end < c.deadline) {
+          c.deadline = end;
+          c.interrupted = true;
+        }
+      bar.Say(std::string("quarn: ") + app::SignalName(flown.signal) + ": no further runs start; the " +
+              std::to_string(running.size()) + " in flight may finish, then every output is written (a second " +
+              "signal ends at once)");
+    }
+    while (!flown.signal && static_cast<int>(running.size()) < jobs && next_run < s.end) {
+      running.push_back(Start(fly(next_run), next_run, timeout));
+      ++next_run;
+    }
+    if (running.empty()) break;
+    for (Child& c : Wait(running)) {
+      if (c.killed && c.interrupted) {
+        Finish(c);
+        cut = std::min(cut, c.index);
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      const std::string why = Finish(c);
-      RunRow row;
-      std::string error;
-      if (why.empty() && ParseRow(c.reply, row, error)) {
-      } else {
-        row = RunRow{};
-        row.index = c.index;
-        row.cell = s.plan.CellOf(c.index);
-        row.inputs = ValuesOf(s.plan, s.mission, c.index);
-        row.outcome = Outcome::Fault;
-        row.figures.fill(NAN);
-        row.fault = why.empty() ? "unreadable result: " + error : why;
-      }
-      waiting.emplace(c.index, std::move(row));
-      running.erase(running.begin() + static_cast<long>(i));
+      waiting.emplace(c.index, RowOf(s, c));
     }
     // rows in run order, failed runs with their inputs
-    for (auto it = waiting.find(next_row); it != waiting.end(); it = waiting.find(next_row)) {
+    for (auto it = waiting.find(next_row); next_row < cut && it != waiting.end(); it = waiting.find(next_row)) {
       const RunRow& r = it->second;
       csv << FormatRow(r) << '\n';
       if (r.outcome == Outcome::Landed) {
@@ -263,20 +362,40 @@ void FlyRuns(const Setup& s, int jobs, int progress_mode) {
       ++next_row;
       bar.Update(next_row - s.first, landed);
     }
+    csv.flush();  // whole rows, as they come, for whoever watches the file
   }
   bar.Finish();
   csv.close();
   if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (s.out / "runs.csv").string());
+  flown.runs = next_row - s.first;
+  return flown;
 }
 
-// summary.json, summary.txt and campaign.html from runs.csv; prints the summary.
-void WriteResults(const fs::path& out, const Json& spec, const Plan& plan) {
-  const std::vector<RunRow> rows = ReadRuns((out / "runs.csv").string());
-  const Summary s = Aggregate(rows, plan.Cells());
-  const std::string text = FormatSummary(spec, s, plan);
-  WriteFile(out / "summary.json", SummaryJson(spec, s, plan).dump(2) + "\n");
+// CPU seconds of this process and of the runs' processes it has waited for.
+double CpuSeconds() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+// summary.json, summary.txt and campaign.html from runs.csv, read a row at a time; prints the
+// summary.
+void WriteResults(const fs::path& out, const Json& spec, const Plan& plan, const std::string& stopped = "") {
+  const auto limit = spec.find("lander_max_impact_speed_mps");
+  Tally tally(plan.Cells(), limit != spec.end() && limit->is_number() ? limit->get<double>() : NAN);
+  std::vector<RunRow> page;
+  RunsReader in((out / "runs.csv").string());
+  for (RunRow r; in.Next(r);) {
+    tally.Add(r);
+    if (page.size() < kPageRuns) page.push_back(r);
+  }
+  const Summary s = tally.Finish();
+  const std::string text = FormatSummary(spec, s, plan, stopped);
+  WriteFile(out / "summary.json", SummaryJson(spec, s, plan, stopped).dump(2) + "\n");
   WriteFile(out / "summary.txt", text);
-  WriteFile(out / "campaign.html", CampaignHtml(spec, s, plan, rows));
+  WriteFile(out / "campaign.html", CampaignHtml(spec, s, plan, page, stopped));
   std::printf("%s", text.c_str());
 }
 
@@ -306,6 +425,16 @@ Plan MakePlan(const CampaignOptions& o, Dispersions d) {
   return plan;
 }
 
+// The fastest touchdown the mission's lander may make, from its class file (NaN: no such class).
+double LanderLimit(const std::string& config_dir) {
+  try {
+    const double v = host::LoadClassConfig(config_dir, app::MissionWatch::kLanderClass).max_impact_speed;
+    return v > 0 ? v : host::kDefaultImpactSpeed;
+  } catch (const host::HostError&) {
+    return NAN;
+  }
+}
+
 Json SpecOf(const CampaignOptions& o, const Setup& s) {
   Json spec;
   spec["scenario"] = fs::path(s.mission.scenario_path).filename().string();
@@ -317,6 +446,8 @@ Json SpecOf(const CampaignOptions& o, const Setup& s) {
   spec["runs_per_cell"] = s.plan.per_cell;
   spec["until_s"] = o.until;
   spec["dt_s"] = o.dt;
+  const double limit = LanderLimit(o.config_dir);
+  spec["lander_max_impact_speed_mps"] = std::isnan(limit) ? Json(nullptr) : Json(limit);
   Json nominal = Json::object();
   for (int q = 0; q < kQuantityCount; ++q)
     nominal[Info(static_cast<Quantity>(q)).name] =
@@ -328,8 +459,11 @@ Json SpecOf(const CampaignOptions& o, const Setup& s) {
 int Merge(const CampaignOptions& o) {
   if (o.out.empty()) Usage("campaign merge: expected --out DIR");
   Json spec;
-  std::vector<RunRow> rows;
-  std::vector<std::pair<long, long>> shards;
+  struct Shard {
+    long k = 1, n = 1;
+    fs::path dir;
+  };
+  std::vector<Shard> shards;
   for (const std::string& dir : o.merge) {
     Json j;
     try {
@@ -338,6 +472,9 @@ int Merge(const CampaignOptions& o) {
       throw host::HostError(host::kExitDataErr,
                             dir + "/summary.json: expected a campaign's summary (" + e.what() + ")");
     }
+    if (j.contains("stopped"))
+      throw host::HostError(host::kExitDataErr, dir + ": expected a whole shard, but it was stopped " +
+                                                    j["stopped"].get<std::string>() + "; fly it again");
     Json shard_spec = j.value("campaign", Json::object());
     const std::string shard = shard_spec.value("shard", std::string());
     shard_spec.erase("shard");
@@ -345,36 +482,50 @@ int Merge(const CampaignOptions& o) {
       spec = shard_spec;
     else if (spec != shard_spec)
       throw host::HostError(host::kExitDataErr, dir + ": expected a shard of the same campaign as " + o.merge[0]);
-    long k = 1, n = 1;
-    if (!shard.empty()) ParseShard(shard, k, n);
-    shards.emplace_back(k, n);
-    std::vector<RunRow> part = ReadRuns((fs::path(dir) / "runs.csv").string());
-    rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    Shard sh;
+    sh.dir = dir;
+    if (!shard.empty()) ParseShard(shard, sh.k, sh.n);
+    shards.push_back(sh);
   }
-  std::sort(shards.begin(), shards.end());
+  std::sort(shards.begin(), shards.end(), [](const Shard& a, const Shard& b) { return a.k < b.k; });
   for (std::size_t i = 0; i < shards.size(); ++i)
-    if (shards[i].second != static_cast<long>(shards.size()) || shards[i].first != static_cast<long>(i) + 1)
+    if (shards[i].n != static_cast<long>(shards.size()) || shards[i].k != static_cast<long>(i) + 1)
       throw host::HostError(host::kExitDataErr,
                             "campaign merge: expected each shard 1/N to N/N once, with N the number of directories");
-  std::sort(rows.begin(), rows.end(), [](const RunRow& a, const RunRow& b) { return a.index < b.index; });
-  const long total = spec.value("runs", 0L);
-  for (long i = 0; i < static_cast<long>(rows.size()); ++i)
-    if (rows[i].index != i)
-      throw host::HostError(host::kExitDataErr, "campaign merge: expected runs 0 to " + std::to_string(total - 1) +
-                                                    " once each, run " + std::to_string(i) + " is missing or twice");
-  if (static_cast<long>(rows.size()) != total)
-    throw host::HostError(host::kExitDataErr, "campaign merge: expected " + std::to_string(total) + " runs, got " +
-                                                  std::to_string(rows.size()));
 
+  // the shards' rows one at a time, in order: shard K holds the runs after shard K-1's
   const fs::path out = o.out;
   std::error_code ec;
+  // written over while it is read, a shard would be lost
+  for (const Shard& sh : shards)
+    if (fs::equivalent(out, sh.dir, ec))
+      Usage("campaign merge: expected --out a directory other than the shards', got " + o.out);
   fs::create_directories(out, ec);
   fs::remove_all(out / "failures", ec);
-  std::string csv = RunsHeader() + "\n";
-  for (const RunRow& r : rows) csv += FormatRow(r) + "\n";
-  WriteFile(out / "runs.csv", csv);
-  for (const std::string& dir : o.merge) {
-    const fs::path failures = fs::path(dir) / "failures";
+  const long total = spec.value("runs", 0L);
+  {
+    std::ofstream csv(out / "runs.csv", std::ios::binary | std::ios::trunc);
+    if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (out / "runs.csv").string());
+    csv << RunsHeader() << '\n';
+    long next = 0;
+    for (const Shard& sh : shards) {
+      RunsReader in((sh.dir / "runs.csv").string());
+      for (RunRow r; in.Next(r); ++next) {
+        if (r.index != next)
+          throw host::HostError(host::kExitDataErr, "campaign merge: expected runs 0 to " + std::to_string(total - 1) +
+                                                        " once each, in shard order; run " + std::to_string(next) +
+                                                        " is missing or out of place in " + sh.dir.string());
+        csv << FormatRow(r) << '\n';
+      }
+    }
+    if (next != total)
+      throw host::HostError(host::kExitDataErr,
+                            "campaign merge: expected " + std::to_string(total) + " runs, got " + std::to_string(next));
+    csv.close();
+    if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (out / "runs.csv").string());
+  }
+  for (const Shard& sh : shards) {
+    const fs::path failures = sh.dir / "failures";
     if (!fs::is_directory(failures, ec)) continue;
     for (const auto& f : fs::directory_iterator(failures))
       WriteFile(out / "failures" / f.path().filename(), ReadFile(f.path()));
@@ -393,6 +544,7 @@ int RunCampaign(const CampaignOptions& o) {
   if (!o.merge.empty()) return Merge(o);
   if (o.jobs < 0) Usage("--jobs: expected a number of processes of at least 1");
   if (!(o.until > 0) || !std::isfinite(o.until)) Usage("--until: expected a finite number of seconds above 0");
+  if (!(o.timeout >= 0) || !std::isfinite(o.timeout)) Usage("--timeout: expected a finite number of seconds above 0");
   long shard_k = 1, shard_n = 1;
   if (!o.shard.empty()) ParseShard(o.shard, shard_k, shard_n);
 
@@ -427,16 +579,32 @@ int RunCampaign(const CampaignOptions& o) {
   fs::create_directories(s.out, ec);
   if (ec || !fs::is_directory(s.out))
     throw host::HostError(host::kExitCantCreate, "cannot write directory " + s.out.string());
+  // what an earlier campaign wrote there goes first, so that no summary is left beside rows it
+  // does not describe
+  for (const char* name : {"runs.csv", "summary.json", "summary.txt", "campaign.html"}) fs::remove(s.out / name, ec);
   fs::remove_all(s.out / "failures", ec);
 
+  s.timeout = o.timeout;
   PinModules(o.config_dir, o.module_dir);
   const int jobs = o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  const auto start = std::chrono::steady_clock::now();
-  FlyRuns(s, jobs, o.progress);
-  WriteResults(s.out, s.spec, s.plan);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s a run)\n", s.end - s.first, wall, jobs,
-              s.end > s.first ? wall * jobs / (s.end - s.first) : 0.0);
+  const auto start = Clock::now();
+  const double cpu = CpuSeconds();
+  const Flown flown = FlyRuns(s, jobs, o.progress);
+  const std::string stopped = flown.signal
+                                  ? std::string("by ") + app::SignalName(flown.signal) + " after " +
+                                        std::to_string(flown.runs) + " of " + std::to_string(s.end - s.first) + " runs"
+                                  : std::string();
+  WriteResults(s.out, s.spec, s.plan, stopped);
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  // CPU time rather than wall-clock time times processes: on a busy machine the two part
+  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)\n", flown.runs,
+              wall, jobs, flown.runs > 0 ? (CpuSeconds() - cpu) / static_cast<double>(flown.runs) : 0.0);
+  if (flown.signal) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quarn: campaign stopped %s; runs.csv, the summaries and campaign.html cover them, in %s\n",
+                 stopped.c_str(), s.out.c_str());
+    return app::StopExitCode(flown.signal);
+  }
   return 0;
 }
 

@@ -19,12 +19,14 @@ struct CampaignOptions {
   std::string grid;    // "name=from:to:count,..."
   double until = 900;  // s of simulation time at most per run
   double dt = 0.01;    // s
+  double timeout = 0;  // s of wall-clock time a run may take; 0: the larger of 60 s and 20 nominal runs
   int progress = 0;    // 0 auto (a bar on a terminal), 1 bar, 2 none
   std::string config_dir, module_dir, scenario_dir;
   std::vector<std::string> merge;  // merge these shard directories instead of flying
 };
 
-// Flies (or merges) and writes the campaign; returns the exit code. Throws HostError.
+// Flies (or merges) and writes the campaign; returns the exit code: 0, or 130 / 143 when SIGINT
+// or SIGTERM stopped it (the runs flown are written). Throws HostError.
 int RunCampaign(const CampaignOptions& options);
 
 }  // namespace campaign

@@ -113,28 +113,27 @@ bool ParseRow(const std::string& line, RunRow& r, std::string& error) {
   return true;
 }
 
-std::vector<RunRow> ReadRuns(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw host::HostError(host::kExitNoInput, "cannot open " + path);
-  std::vector<RunRow> rows;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (number == 1) {
-      if (line != RunsHeader())
-        throw host::HostError(host::kExitDataErr, path + ":1: expected the runs.csv header of this version of quarn");
-      continue;
-    }
-    RunRow r;
-    std::string error;
-    if (!ParseRow(line, r, error))
-      throw host::HostError(host::kExitDataErr, path + ":" + std::to_string(number) + ": expected " + error);
-    rows.push_back(std::move(r));
+RunsReader::RunsReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
+  if (!in_) throw host::HostError(host::kExitNoInput, "cannot open " + path);
+  if (!std::getline(in_, line_)) {
+    if (in_.bad()) throw host::HostError(host::kExitNoInput, "cannot read " + path);
+    throw host::HostError(host::kExitDataErr, path + ":1: expected the runs.csv header, got nothing");
   }
-  if (in.bad()) throw host::HostError(host::kExitNoInput, "cannot read " + path);
-  if (number == 0) throw host::HostError(host::kExitDataErr, path + ":1: expected the runs.csv header, got nothing");
-  return rows;
+  number_ = 1;
+  if (line_ != RunsHeader())
+    throw host::HostError(host::kExitDataErr, path + ":1: expected the runs.csv header of this version of quarn");
+}
+
+bool RunsReader::Next(RunRow& r) {
+  if (!std::getline(in_, line_)) {
+    if (in_.bad()) throw host::HostError(host::kExitNoInput, "cannot read " + path_);
+    return false;
+  }
+  ++number_;
+  std::string error;
+  if (!ParseRow(line_, r, error))
+    throw host::HostError(host::kExitDataErr, path_ + ":" + std::to_string(number_) + ": expected " + error);
+  return true;
 }
 
 }  // namespace campaign

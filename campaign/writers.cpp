@@ -13,9 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Runs the page carries one by one at most; the summary always covers every run.
-constexpr std::size_t kPageRuns = 5000;
-
 // One letter a grid cell's outcome is drawn with in the printed map.
 constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSRHTEFX";
 
@@ -104,16 +101,60 @@ std::string GridMap(const Summary& s, const Plan& plan) {
         out += Format("%c %s  ", kOutcomeLetters[o], OutcomeName(static_cast<Outcome>(o)));
     out += "\n";
   }
+  // where nothing lands, how far from landing: the touchdown speed against the legs' limit
+  if (!std::isnan(s.limit) && plan.grid.size() <= 2 &&
+      std::any_of(s.cell_vspeed.begin(), s.cell_vspeed.end(), [](double v) { return !std::isnan(v); })) {
+    out += Format(
+        "  Touchdown speed by cell (its runs' median) in multiples of the legs' %g m/s:\n"
+        "    0 within it, 1 up to twice it, ..., 9 nine times or more, - no touchdown in flight\n",
+        s.limit);
+    for (int r = 0; r < rows.count; ++r) {
+      out += Format("    %10.4g  ", rows.At(r));
+      for (int c = 0; c < cols; ++c) {
+        const double v = s.cell_vspeed[static_cast<long>(r) * cols + c];
+        out += std::isnan(v) ? '-' : static_cast<char>('0' + std::min(9, static_cast<int>(v / s.limit)));
+      }
+      out += "\n";
+    }
+  }
   return out;
+}
+
+// The lander's touchdowns against its legs' limit, and which outcome and figure decide the
+// campaign, for a reader who sees one number fail.
+std::string Decides(const Summary& s) {
+  std::string out;
+  const Percentiles* speed = nullptr;
+  for (const Percentiles& p : s.percentiles)
+    if (p.figure == kTouchdownVspeed && p.count > 0) speed = &p;
+  if (speed && !std::isnan(s.limit))
+    out += Format(
+        "  Touchdowns: %ld, %ld of them faster than the lander's legs take (%g m/s, MaxImpactSpeed in its\n"
+        "    class file); speed down %.4g / %.4g / %.4g m/s (1 / 50 / 99 %%)\n",
+        s.touchdowns, s.over_limit, s.limit, speed->p1, speed->p50, speed->p99);
+  int worst = -1;
+  for (int o = 1; o < kOutcomeCount; ++o)
+    if (s.outcomes[o] > 0 && (worst < 0 || s.outcomes[o] > s.outcomes[worst])) worst = o;
+  if (worst < 0) return out;
+  const Outcome o = static_cast<Outcome>(worst);
+  out += Format("  Most failures: %s, %ld of %ld runs", OutcomeName(o), s.outcomes[worst], s.runs);
+  if (o == Outcome::CrashHard && !std::isnan(s.limit))
+    out += Format(";\n    the figure that decides them: the touchdown speed against the legs' %g m/s", s.limit);
+  else if (o == Outcome::CrashTankEmpty)
+    out += ";\n    the figure that decides them: the propellant left";
+  else if (o == Outcome::CapsuleBreakUp)
+    out += ";\n    the figure that decides them: the capsule's peak drag against its break-up load";
+  return out + "\n";
 }
 
 }  // namespace
 
-std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan) {
+std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan, const std::string& stopped) {
   std::string out = "\nCampaign summary\n";
   out += Format("  %s, %ld runs, seed %s, dispersions %s%s\n", spec["scenario"].get<std::string>().c_str(), s.runs,
                 spec["seed"].dump().c_str(), spec["dispersions"].get<std::string>().c_str(),
                 plan.grid.empty() ? "" : (", grid " + spec["grid"].get<std::string>()).c_str());
+  if (!stopped.empty()) out += "  STOPPED " + stopped + ": this summary covers the runs flown\n";
   out += Format("  Landed %ld of %ld: %s (95 %% Wilson interval %s to %s)\n", s.landed, s.runs,
                 Percent(s.probability).c_str(), Percent(s.low).c_str(), Percent(s.high).c_str());
   out += "  Outcomes:\n";
@@ -121,6 +162,7 @@ std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan) 
     if (s.outcomes[o] > 0)
       out += Format("    %-22s %6ld  %5.1f %%  %s\n", OutcomeName(static_cast<Outcome>(o)), s.outcomes[o],
                     100.0 * s.outcomes[o] / s.runs, OutcomeMeaning(static_cast<Outcome>(o)));
+  out += Decides(s);
   out += Format("  %-30s %6s %12s %12s %12s\n", "Key figures", "runs", "1 %", "50 %", "99 %");
   for (const Percentiles& p : s.percentiles) {
     if (!p.count) continue;
@@ -135,21 +177,31 @@ std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan) 
         s.ellipse.count, 2 * s.ellipse.major / 1000, 2 * s.ellipse.minor / 1000, s.ellipse.angle,
         s.ellipse.center_down / 1000, s.ellipse.center_cross / 1000);
   if (!s.drivers.empty()) {
-    out +=
-        "  What drives failure (rank correlation of each input with landing; landed by input decile, low to high):\n";
+    // where nothing landed, the share landed says nothing: the touchdown speed takes its place
+    const bool none = s.landed == 0 && s.touchdowns > 0;
+    out += none ? "  What drives failure: no run landed, so each input's rank correlation with the touchdown\n"
+                  "  speed, and the mean touchdown speed (m/s) in each tenth of its range, low to high:\n"
+                : "  What drives failure: each input's rank correlation with landing and with the touchdown speed,\n"
+                  "  and the share landed in each tenth of its range, low to high:\n";
+    out += Format("    %-16s %7s %9s\n", "input", "landing", "td speed");
+    auto correlation = [](double c) { return std::isnan(c) ? Format("%s", "-") : Format("%+.2f", c); };
     for (const Driver& d : s.drivers) {
-      out += std::isnan(d.correlation) ? Format("    %-16s %6s  ", Info(d.quantity).name, "-")
-                                       : Format("    %-16s %+6.2f  ", Info(d.quantity).name, d.correlation);
-      for (double v : d.decile_success) out += std::isnan(v) ? "   -" : Format(" %3.0f", 100 * v);
-      out += " %\n";
+      out += Format("    %-16s %7s %9s  ", Info(d.quantity).name, correlation(d.correlation).c_str(),
+                    correlation(d.vspeed_correlation).c_str());
+      for (int k = 0; k < 10; ++k) {
+        const double v = none ? d.decile_vspeed[k] : 100 * d.decile_success[k];
+        out += std::isnan(v) ? "    -" : Format(none ? " %4.1f" : " %4.0f", v);
+      }
+      out += none ? " m/s\n" : " %\n";
     }
   }
   return out + GridMap(s, plan);
 }
 
-Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan) {
+Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan, const std::string& stopped) {
   Json j;
   j["campaign"] = spec;
+  if (!stopped.empty()) j["stopped"] = stopped;
   j["runs"] = s.runs;
   j["landed"] = s.landed;
   j["success"] = {{"probability", s.probability}, {"wilson95_low", s.low}, {"wilson95_high", s.high}};
@@ -164,6 +216,9 @@ Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan) {
                                         {"p50", Number(p.p50)},
                                         {"p99", Number(p.p99)}};
   j["percentiles"] = figures;
+  j["touchdowns"] = {{"runs", s.touchdowns},
+                     {"limit_mps", Number(s.limit)},
+                     {"faster_than_limit", std::isnan(s.limit) ? Json(nullptr) : Json(s.over_limit)}};
   j["landing_ellipse_99"] = {{"runs", s.ellipse.count},
                              {"center_downrange_m", s.ellipse.center_down},
                              {"center_crossrange_m", s.ellipse.center_cross},
@@ -172,13 +227,16 @@ Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan) {
                              {"major_axis_from_downrange_deg", s.ellipse.angle}};
   Json drivers = Json::array();
   for (const Driver& d : s.drivers) {
-    Json deciles = Json::array(), edges = Json::array();
+    Json deciles = Json::array(), edges = Json::array(), speeds = Json::array();
     for (double v : d.decile_success) deciles.push_back(Number(v));
+    for (double v : d.decile_vspeed) speeds.push_back(Number(v));
     for (double v : d.decile_edges) edges.push_back(Number(v));
     drivers.push_back({{"quantity", Info(d.quantity).name},
                        {"rank_correlation_with_landing", Number(d.correlation)},
+                       {"rank_correlation_with_touchdown_speed", Number(d.vspeed_correlation)},
                        {"decile_edges", edges},
-                       {"landed_by_decile", deciles}});
+                       {"landed_by_decile", deciles},
+                       {"mean_touchdown_speed_by_decile", speeds}});
   }
   j["drivers"] = drivers;
   if (!plan.grid.empty()) {
@@ -187,17 +245,20 @@ Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan) {
       axes.push_back({{"quantity", Info(a.quantity).name}, {"from", a.from}, {"to", a.to}, {"count", a.count}});
     Json cells = Json::array();
     for (std::size_t c = 0; c < s.cell_runs.size(); ++c)
-      cells.push_back(
-          {{"runs", s.cell_runs[c]}, {"landed", s.cell_landed[c]}, {"outcome", OutcomeName(s.cell_outcome[c])}});
+      cells.push_back({{"runs", s.cell_runs[c]},
+                       {"landed", s.cell_landed[c]},
+                       {"outcome", OutcomeName(s.cell_outcome[c])},
+                       {"touchdown_vspeed_median", Number(s.cell_vspeed[c])}});
     j["grid"] = {{"axes", axes}, {"runs_per_cell", plan.per_cell > 0 ? plan.per_cell : 1}, {"cells", cells}};
   }
   return j;
 }
 
-std::string CampaignHtml(const Spec& spec, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows) {
+std::string CampaignHtml(const Spec& spec, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
+                         const std::string& stopped) {
   Json data;
-  data["summary"] = SummaryJson(spec, s, plan);
-  data["text"] = FormatSummary(spec, s, plan);
+  data["summary"] = SummaryJson(spec, s, plan, stopped);
+  data["text"] = FormatSummary(spec, s, plan, stopped);
   Json inputs = Json::array();
   for (int q = 0; q < kQuantityCount; ++q)
     inputs.push_back({{"name", Info(static_cast<Quantity>(q)).name},

@@ -5,7 +5,7 @@
 "use strict";
 
 (function () {
-  const CHART_WIDTH = 560, CHART_HEIGHT = 320, SMALL_WIDTH = 360, SMALL_HEIGHT = 220;
+  const CHART_WIDTH = 560, CHART_HEIGHT = 320, SMALL_WIDTH = 420, SMALL_HEIGHT = 240;
   const LANDED = 0; // the first outcome
   const OUTCOME_COLOURS = ["#2ca02c", "#7f7f7f", "#9467bd", "#8c564b", "#e377c2", "#d62728", "#ff7f0e", "#bcbd22",
                            "#17becf", "#000000"];
@@ -46,6 +46,24 @@
     tr.append(td, el("td", {}, String(n)), el("td", {}, pct(n / summary.runs)), el("td", {}, meaningOf(name)));
     body.append(tr);
   });
+  // what decides: the lander's touchdowns against its legs' limit, and the most frequent failure
+  const td = summary.touchdowns;
+  const decides = [];
+  if (td.limit_mps !== null && td.runs > 0)
+    decides.push(`${td.faster_than_limit} of ${td.runs} touchdowns were faster than the lander's legs take ` +
+      `(${td.limit_mps} m/s, MaxImpactSpeed in its class file).`);
+  const failures = data.outcome_names.slice(1).map((n) => [n, summary.outcomes[n]]).filter(([, n]) => n > 0)
+    .sort((a, b) => b[1] - a[1]);
+  if (failures.length) {
+    const [name, n] = failures[0];
+    decides.push(`Most failures: ${name}, ${n} of ${summary.runs} runs` +
+      (name === "crash_hard_touchdown" && td.limit_mps !== null
+        ? `: the touchdown speed against the legs' ${td.limit_mps} m/s decides them (the histogram below).` : "."));
+  }
+  if (td.limit_mps !== null && td.runs > 0)
+    decides.push("To see the margins under another leg rating, edit MaxImpactSpeed in the lander's class file " +
+      "(data/config/vessels/QUARN/quarn_vlqn.cfg, or a copy of the folder given with --config) and fly the campaign again.");
+  document.getElementById("decides").textContent = decides.join(" ");
   function meaningOf(name) {
     const line = data.text.split("\n").find((l) => l.trim().startsWith(name + " "));
     return line ? line.replace(/^\s*\S+\s+\d+\s+[\d.]+ %\s+/, "") : "";
@@ -67,6 +85,34 @@
       return { fill: path, stroke: path };
     };
   }
+
+  // A dashed line at a value of the x or y scale, with its label.
+  function limitLine(scale, value, label) {
+    return {
+      hooks: {
+        draw: [(u) => {
+          const ctx = u.ctx, { left, top, width, height } = u.bbox, px = devicePixelRatio || 1;
+          const at = Math.round(u.valToPos(value, scale, true));
+          if (scale === "x" ? at < left || at > left + width : at < top || at > top + height) return;
+          ctx.save();
+          ctx.strokeStyle = ctx.fillStyle = "#d62728";
+          ctx.lineWidth = 2 * px;
+          ctx.setLineDash([8 * px, 4 * px]);
+          ctx.beginPath();
+          if (scale === "x") { ctx.moveTo(at, top); ctx.lineTo(at, top + height); }
+          else { ctx.moveTo(left, at); ctx.lineTo(left + width, at); }
+          ctx.stroke();
+          ctx.font = `bold ${11 * px}px sans-serif`;
+          ctx.textBaseline = "top";
+          ctx.textAlign = scale === "x" ? "left" : "right";
+          if (scale === "x") ctx.fillText(label, at + 4 * px, top + 4 * px);
+          else ctx.fillText(label, left + width - 4 * px, at + 3 * px);
+          ctx.restore();
+        }],
+      },
+    };
+  }
+  const limit = td.limit_mps;
 
   function figure(id, title, parent) {
     const f = el("figure", { id: "chart-" + id, "data-chart": id });
@@ -128,44 +174,56 @@
     drawn("landing", plot, f, present.reduce((n, o) => n + o.s.x.length, 0));
   }
 
-  // ---- touchdown vertical speed ----
+  // ---- touchdown vertical speed, against the legs' limit ----
   function histogram() {
     const v = runs.touchdown_vspeed.filter((x) => x !== null);
     if (!v.length) return absent("touchdown", "Touchdown speed: no lander touched down.");
-    // the bins span up to three times the median; the last holds every faster touchdown too,
-    // so that a few crashes do not squeeze the rest into one bar
+    // the bins span up to three times the median (and past the limit); the last holds every
+    // faster touchdown too, so that a few crashes do not squeeze the rest into one bar
     const sorted = [...v].sort((a, b) => a - b);
-    const lo = Math.min(0, sorted[0]), median = sorted[Math.floor(sorted.length / 2)];
-    const hi = Math.min(sorted[sorted.length - 1], Math.max(3 * median, lo + 1));
-    const width = hi > lo ? (hi - lo) / HISTOGRAM_BINS : 1;
+    const lo = 0, median = sorted[Math.floor(sorted.length / 2)];
+    let hi = Math.min(sorted[sorted.length - 1], Math.max(3 * median, 1));
+    if (limit !== null) hi = Math.max(hi, 1.25 * limit);
+    const width = (hi - lo) / HISTOGRAM_BINS;
     const x = [], y = [];
     for (let k = 0; k < HISTOGRAM_BINS; k++) { x.push(lo + (k + 0.5) * width); y.push(0); }
     for (const s of v) y[Math.max(0, Math.min(HISTOGRAM_BINS - 1, Math.floor((s - lo) / width)))]++;
     const faster = v.filter((s) => s > hi).length;
     const f = figure("touchdown", "Lander touchdown speed, downward (m/s): runs in each bin" +
+      (limit !== null ? `; the dashed line is the most its legs take (${limit} m/s): faster is a crash (so is a ` +
+        "slower touchdown where a tilted lander's foot or body meets the ground faster: impact_speed in runs.csv)" : "") +
       (faster ? ` (the last bin also holds ${faster} faster, up to ${sorted[sorted.length - 1].toFixed(1)} m/s)` : ""));
     const plot = new uPlot({
-      width: CHART_WIDTH, height: CHART_HEIGHT, scales: { x: { time: false } },
+      width: CHART_WIDTH, height: CHART_HEIGHT, scales: { x: { time: false, range: [lo, hi] } },
       axes: [{ label: "touchdown speed (m/s)" }, { label: "runs" }],
       series: [{}, { label: "runs", stroke: "#1f77b4", fill: "#1f77b488", paths: uPlot.paths.bars({ size: [0.9, 60] }) }],
+      plugins: limit !== null ? [limitLine("x", limit, `legs' limit ${limit} m/s`)] : [],
     }, [x, y], f);
     drawn("touchdown", plot, f, v.length);
   }
 
-  // ---- each dispersed input against the outcome ----
+  // ---- each dispersed input against the outcome and the touchdown speed ----
+  // Every run as a dot in its outcome's colour at its touchdown speed (at 0 if it never touched
+  // down), the legs' limit dashed, and the share landed in each tenth of the input's range.
   function drivers() {
     const box = document.getElementById("drivers");
     if (!summary.drivers.length) {
       box.append(el("p", { class: "note", id: "no-drivers" }, "No input varies in this campaign."));
       return;
     }
+    const speeds = runs.touchdown_vspeed.filter((v) => v !== null).sort((a, b) => a - b);
+    const top = speeds.length ? speeds[Math.floor(0.99 * (speeds.length - 1))] : 1;
+    const yMax = Math.max(top, limit !== null ? 1.25 * limit : 0, 1) * 1.05;
+    const corr = (c) => (c === null ? "-" : c.toFixed(2));
     for (const d of summary.drivers) {
       const q = data.inputs.findIndex((i) => i.name === d.quantity);
       const unit = data.inputs[q].unit;
-      const pairs = [];
-      for (let i = 0; i < runs.shown; i++) pairs.push([runs.inputs[q][i], runs.outcome[i] === LANDED ? 1 : 0]);
-      pairs.sort((a, b) => a[0] - b[0]);
-      const x = pairs.map((p) => p[0]), flags = pairs.map((p) => p[1]);
+      const order = [...Array(runs.shown).keys()].sort((a, b) => runs.inputs[q][a] - runs.inputs[q][b]);
+      const x = order.map((i) => runs.inputs[q][i]);
+      // one series of dots an outcome present, the others null at that x
+      const present = [...new Set(order.map((i) => runs.outcome[i]))].sort((a, b) => a - b);
+      const dotSeries = present.map((o) => order.map((i) => (runs.outcome[i] !== o ? null
+        : Math.min(runs.touchdown_vspeed[i] === null ? 0 : runs.touchdown_vspeed[i], yMax))));
       // the share landed of the decile each run falls in
       const share = x.map((v) => {
         let k = d.decile_edges.findIndex((edge, j) => j > 0 && v <= edge) - 1;
@@ -173,15 +231,24 @@
         return d.landed_by_decile[Math.min(9, k)];
       });
       const id = "input-" + d.quantity;
-      const f = figure(id, `${d.quantity}${unit ? " (" + unit + ")" : ""}: rank correlation with landing ${
-        d.rank_correlation_with_landing === null ? "-" : d.rank_correlation_with_landing.toFixed(2)}`, box);
+      // where no run landed, or all did, landing correlates with nothing: say so rather than show a dash
+      const landing = d.rank_correlation_with_landing === null
+        ? (summary.landed === 0 ? "no run landed" : "every run landed") + "; rank correlation"
+        : `rank correlation with landing ${corr(d.rank_correlation_with_landing)},`;
+      const f = figure(id, `${d.quantity}${unit ? " (" + unit + ")" : ""}: ${landing} ` +
+        `with the touchdown speed ${corr(d.rank_correlation_with_touchdown_speed)}`, box);
       f.className = "driver";
       const plot = new uPlot({
-        width: SMALL_WIDTH, height: SMALL_HEIGHT, scales: { x: { time: false }, y: { range: [-0.05, 1.05] } },
-        axes: [{ label: d.quantity }, { label: "landed" }],
-        series: [{}, { label: "run", stroke: "#1f77b4", fill: "#1f77b4", paths: dots(2.5), points: { show: false } },
-                 { label: "landed in its decile", stroke: "#d62728", width: 1.5, points: { show: false } }],
-      }, [x, flags, share], f);
+        width: SMALL_WIDTH, height: SMALL_HEIGHT,
+        scales: { x: { time: false }, y: { range: [0, yMax] }, share: { range: [0, 1] } },
+        axes: [{ label: d.quantity }, { label: "touchdown speed (m/s)" },
+               { scale: "share", side: 1, label: "share landed", grid: { show: false } }],
+        series: [{},
+                 ...present.map((o) => ({ label: data.outcome_names[o], stroke: OUTCOME_COLOURS[o], fill: OUTCOME_COLOURS[o],
+                                          paths: dots(2.5), points: { show: false } })),
+                 { label: "landed in its decile", scale: "share", stroke: "#2ca02c", width: 1.5, points: { show: false } }],
+        plugins: limit !== null ? [limitLine("y", limit, `legs ${limit} m/s`)] : [],
+      }, [x, ...dotSeries, share], f);
       drawn(id, plot, f, x.length);
     }
   }
@@ -197,7 +264,9 @@
     document.getElementById("grid-note").textContent =
       `Share of runs landed in each cell (${g.runs_per_cell} run(s) a cell), green all, red none; ` +
       `${axes[0].quantity} down` + (axes.length > 1 ? `, ${axes[1].quantity} across` : "") +
-      (inner > 1 ? `; further quantities are pooled` : "") + ". A cell where runs failed names its most frequent failure.";
+      (inner > 1 ? `; further quantities are pooled` : "") + ". A cell where runs failed names its most frequent failure; " +
+      "where that is a hard touchdown, the cell shows its touchdown speed in m/s instead" +
+      (limit !== null ? ` (the legs take ${limit} m/s)` : "") + ".";
     const table = document.getElementById("grid");
     const head = el("tr");
     head.append(el("th", {}, axes[0].quantity + (axes.length > 1 ? " \\ " + axes[1].quantity : "")));
@@ -217,7 +286,11 @@
         const rate = n ? landed / n : 0;
         const worst = Object.entries(outcomes)
           .sort((a, b) => (a[0] === "landed") - (b[0] === "landed") || b[1] - a[1])[0][0];
-        const td = el("td", { title: `${landed}/${n} landed; ${worst}`, class: "cell" }, rate === 1 ? "" : SHORT[worst]);
+        // a cell of hard touchdowns says how hard (the median of its runs, m/s)
+        const speed = inner === 1 ? g.cells[r * cols + c].touchdown_vspeed_median : null;
+        const label = rate === 1 ? "" : worst === "crash_hard_touchdown" && speed !== null ? speed.toFixed(1) : SHORT[worst];
+        const td = el("td", { title: `${landed}/${n} landed; ${worst}` + (speed !== null ? `; touchdown ${speed.toFixed(2)} m/s` : ""),
+                              class: "cell" }, label);
         td.style.background = `hsl(${Math.round(120 * rate)}, 70%, 60%)`;
         tr.append(td);
       }

@@ -1,12 +1,17 @@
 // Campaign throughput. The goal: 1000 runs of the mission in at most 60 s of wall-clock time on
 // a 2-core machine, about 0.12 s a run on a core.
 //
-// MissionRun: one dispersed run as a campaign's process flies it (the scenario and key script
-// made from its draws, the flight to rest, its row), on one core, with the modules already
-// loaded. Campaign: a whole campaign of 8 runs on 2 processes, a process per run, from the
-// nominal flight to the files written; its counter is runs per wall-clock second.
+// MissionRun: one dispersed run as a campaign's run process flies it (the scenario and key
+// script made from its draws, the flight to rest, its row), with the modules already loaded,
+// in this process: what a run costs of a core.
+// RunProcess: a campaign of runs stopped 0.02 s in, on one process: what a run pays beyond its
+// flight (its process made and ended, its world set up, its row written).
+// Campaign: a whole campaign of 20 runs on 2 processes, from the nominal flight to the files
+// written; runs per wall-clock second. cpu_ms_per_run counts the campaign and its runs'
+// processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,23 +44,35 @@ void MissionRun(benchmark::State& state) {
     benchmark::DoNotOptimize(campaign::FormatRow(campaign::RowOf(run++, 0, v, f, {}, mission.mars_radius)));
     simulated += f.end_time;
   }
-  state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["runs_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["sim_s_per_run"] = simulated / static_cast<double>(state.iterations());
 }
 BENCHMARK(MissionRun)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void Campaign(benchmark::State& state) {
+// CPU seconds of this process and of its children that have ended.
+double CpuSeconds() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
+}
+
+// A whole campaign, its printed summary sent nowhere (the benchmark's own report is what is read).
+void FlyCampaign(benchmark::State& state, long runs, int jobs, double until) {
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "quarn-campaign-bench";
   campaign::CampaignOptions o;
   o.scenario = kScenario;
-  o.runs = 8;
-  o.jobs = 2;
+  o.runs = runs;
+  o.jobs = jobs;
+  o.until = until;
   o.progress = 2;
   o.out = out.string();
   o.config_dir = kSource + "/data/config";
   o.module_dir = std::string(QUARN_BUILD_DIR) + "/lib";
+  const double cpu = CpuSeconds();
   for (auto _ : state) {
-    // the printed summary goes nowhere: the benchmark's own report is what is read
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO), null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
@@ -66,9 +83,15 @@ void Campaign(benchmark::State& state) {
     close(saved);
   }
   std::filesystem::remove_all(out);
-  state.counters["runs_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * o.runs), benchmark::Counter::kIsRate);
+  const double flown = static_cast<double>(state.iterations() * runs);
+  state.counters["runs_per_s"] = benchmark::Counter(flown, benchmark::Counter::kIsRate);
+  state.counters["cpu_ms_per_run"] = 1000 * (CpuSeconds() - cpu) / flown;
 }
+
+void RunProcess(benchmark::State& state) { FlyCampaign(state, 100, 1, 0.02); }
+BENCHMARK(RunProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void Campaign(benchmark::State& state) { FlyCampaign(state, 20, 2, 900); }
 BENCHMARK(Campaign)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,9 +1,12 @@
 // `quarn campaign` as a user runs it: the same bytes for any number of processes and for
 // merged shards, a failed run reproduced by `quarn run` of its written scenario, one undispersed
-// run equal to `quarn fly`, and what it refuses.
+// run equal to `quarn fly`, runs that fault or hang recorded while the campaign goes on, a stop
+// signal that keeps the runs flown, and what it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -19,9 +22,17 @@ using nlohmann::json;
 using testing_support::LinesOf;
 using testing_support::RunQuarn;
 using testing_support::Slurp;
+using testing_support::StartQuarn;
+using testing_support::WaitQuarn;
 
-// Wide enough that some runs fail: air from a fifth to 0.6 of its nominal density (the lander
-// cannot stop below about 0.4), wind, and the lander's engines.
+// A vessel that aborts its run's process in air thicker than 1.25 times the nominal and hangs
+// in air thinner than 0.75 times (tests/campaign/fault), with its own class files.
+const std::string kFault = std::string(QUARN_SOURCE_DIR) + "/tests/campaign/fault";
+const std::string kFaultCampaign =
+    "campaign " + kFault + "/fault.scn --config " + kFault + "/config --dispersions none.toml --progress none";
+
+// Runs that fail, each its own way: air from a fifth to 0.6 of its nominal density, where the
+// capsule meets the ground before it lets the lander go, wind, and the lander's engines.
 const char* const kWideDispersions = R"(
 [density]
 distribution = "uniform"
@@ -46,6 +57,16 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
   for (const auto& f : fs::recursive_directory_iterator(dir))
     if (f.is_regular_file()) out[fs::relative(f.path(), dir).string()] = Slurp(f.path());
   return out;
+}
+
+// The same files under both directories, byte for byte; a difference is named, not printed.
+void ExpectSameFiles(const std::map<std::string, std::string>& expected, const fs::path& dir) {
+  const auto actual = Files(dir);
+  std::vector<std::string> want, got;
+  for (const auto& f : expected) want.push_back(f.first);
+  for (const auto& f : actual) got.push_back(f.first);
+  ASSERT_EQ(got, want) << dir;
+  for (const auto& [name, bytes] : expected) EXPECT_TRUE(actual.at(name) == bytes) << dir / name << " differs";
 }
 
 // runs.csv as rows of named fields.
@@ -81,6 +102,7 @@ class CampaignTest : public testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(dir_ / "wide.toml") << kWideDispersions;
+    std::ofstream(dir_ / "none.toml") << "# nothing varies\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
   testing_support::QuarnResult Quarn(const std::string& args) { return RunQuarn(dir_, args, QUARN_EXE); }
@@ -99,7 +121,7 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   auto two = Quarn(common + " --jobs 2 --out two");
   ASSERT_EQ(two.code, 0) << two.err;
   const auto whole = Files(dir_ / "one");
-  EXPECT_EQ(whole, Files(dir_ / "two"));
+  ExpectSameFiles(whole, dir_ / "two");
   for (const char* f : {"runs.csv", "summary.json", "summary.txt", "campaign.html"}) EXPECT_TRUE(whole.count(f)) << f;
 
   std::string shards;
@@ -111,10 +133,14 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   }
   auto merged = Quarn("campaign merge" + shards + " --out merged");
   ASSERT_EQ(merged.code, 0) << merged.err;
-  EXPECT_EQ(Files(dir_ / "merged"), whole);
+  ExpectSameFiles(whole, dir_ / "merged");
   // the printed summary is the file's, and a shard missing is refused
   EXPECT_NE(merged.out.find(whole.at("summary.txt")), std::string::npos);
   EXPECT_EQ(Quarn("campaign merge shard1 shard2 shard4 --out partial").code, 65);
+  // and so is a merge into one of its shards, which is left as it was
+  const auto shard3 = Files(dir_ / "shard3");
+  EXPECT_EQ(Quarn("campaign merge" + shards + " --out shard3/").code, 64);
+  ExpectSameFiles(shard3, dir_ / "shard3");
 
   // a failed run: its scenario and keys, and `quarn run` of them ends the same way
   const auto rows = Rows(dir_ / "one" / "runs.csv");
@@ -125,24 +151,47 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   ASSERT_NE(failed, nullptr) << "no run failed: widen the dispersions of this test";
   const std::string name = "failures/run-" + std::string(4 - failed->at("index").size(), '0') + failed->at("index");
   ASSERT_TRUE(whole.count(name + ".scn") && whole.count(name + ".keys"));
-  auto rerun = Quarn("run one/" + name + ".scn --out rerun --progress none --until " + failed->at("end_t"));
+  // flown to rest as the campaign flies it, with the campaign's limit
+  auto rerun = Quarn("run one/" + name + ".scn --out rerun --progress none --until rest --limit 900");
   ASSERT_EQ(rerun.code, 0) << rerun.err;
   const std::string events = Slurp(dir_ / "rerun" / "events.jsonl");
-  if (!failed->at("touchdown_vspeed").empty()) {
-    for (const std::string& line : LinesOf(events)) {
-      const json e = json::parse(line);
-      if (e["event"] == "touchdown" && e["vessel"] == "Velquin") {
+  std::string cause;
+  bool touched = false, released = false;
+  for (const std::string& line : LinesOf(events)) {
+    const json e = json::parse(line);
+    if (e["vessel"] != "Velquin") continue;
+    if (e["event"] == "detached" && !released) {
+      released = true;
+      EXPECT_NEAR(e["alt"].get<double>(), std::stod(failed->at("release_alt")), 1e-6);
+    }
+    if (e["event"] == "touchdown" && !touched) {
+      touched = true;
+      EXPECT_NEAR(e["t"].get<double>(), std::stod(failed->at("touchdown_t")), 1e-6);
+      // a wreck let go on the ground has no touchdown speed of its own
+      if (!failed->at("touchdown_vspeed").empty()) {
         EXPECT_NEAR(-e["vspeed"].get<double>(), std::stod(failed->at("touchdown_vspeed")), 1e-8);  // 10 digits
-        break;
       }
     }
+    if (e["event"] == "crash" && cause.empty()) cause = e["cause"];
   }
-  const bool crashed = events.find("\"event\":\"crash\",\"vessel\":\"Velquin\"") != std::string::npos;
-  EXPECT_EQ(crashed, failed->at("outcome").rfind("crash_", 0) == 0) << failed->at("outcome");
+  EXPECT_EQ(released, !failed->at("release_alt").empty());
+  EXPECT_EQ(touched, !failed->at("touchdown_t").empty());
+  const std::string outcome = failed->at("outcome");
+  const std::map<std::string, std::string> causes = {{"crash_hard_touchdown", "impact"}, {"crash_tipped", "tipped"}};
+  if (causes.count(outcome)) {
+    EXPECT_EQ(cause, causes.at(outcome));
+  } else if (outcome == "crash_tank_empty" || outcome == "lander_not_released") {
+    EXPECT_EQ(cause.empty(), failed->at("touchdown_t").empty()) << outcome;  // it crashed where it met the ground
+  } else {
+    EXPECT_EQ(cause, "") << outcome;
+  }
+  // and it ends where the campaign's run ended
+  const std::vector<std::string> telemetry = LinesOf(Slurp(dir_ / "rerun" / "telemetry.csv"));
+  ASSERT_GT(telemetry.size(), 1u);
+  EXPECT_NEAR(std::stod(telemetry.back()), std::stod(failed->at("end_t")), 0.1);
 }
 
 TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
-  std::ofstream(dir_ / "none.toml") << "# nothing varies\n";
   auto camp = Quarn("campaign --dispersions none.toml --runs 1 --progress none --out camp");
   ASSERT_EQ(camp.code, 0) << camp.err;
   auto fly = Quarn("fly --out fly");
@@ -176,6 +225,72 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
   EXPECT_NEAR(std::stod(rows[0].at("crossrange")), 0, 1e-3);
 }
 
+TEST_F(CampaignTest, RunsThatDieOrHangAreFaultsWithTheirScenarioAndTheCampaignGoesOn) {
+  // air at half, once and one and a half times the nominal: a run that hangs, one that flies,
+  // one whose process aborts
+  auto r = Quarn(kFaultCampaign + " --grid density=0.5:1.5:3 --timeout 2 --jobs 2 --out out");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Rows(dir_ / "out" / "runs.csv");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].at("outcome"), "fault");
+  EXPECT_NE(rows[0].at("fault").find("no result within 2 s of wall-clock time"), std::string::npos)
+      << rows[0].at("fault");
+  EXPECT_EQ(rows[1].at("outcome"), "no_parachute");
+  EXPECT_EQ(rows[2].at("outcome"), "fault");
+  EXPECT_NE(rows[2].at("fault").find("died of signal " + std::to_string(SIGABRT)), std::string::npos)
+      << rows[2].at("fault");
+  // each with the scenario that reproduces it
+  EXPECT_NE(Slurp(dir_ / "out" / "failures" / "run-0000.scn").find("AtmosphereDensityFactor Mars 0.5"),
+            std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "out" / "failures" / "run-0002.scn").find("AtmosphereDensityFactor Mars 1.5"),
+            std::string::npos);
+  const json summary = json::parse(Slurp(dir_ / "out" / "summary.json"));
+  EXPECT_EQ(summary["outcomes"]["fault"], 2);
+}
+
+TEST_F(CampaignTest, StopSignalsEndTheCampaignWithTheRunsFlownWritten) {
+  for (const auto& [sig, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+    SCOPED_TRACE(name);
+    const std::string out = std::string("stopped-") + name;
+    // three runs in the nominal air, then three that hang: the signal comes while one hangs
+    std::vector<std::string> args = {"campaign",      kFault + "/fault.scn",
+                                     "--config",      kFault + "/config",
+                                     "--dispersions", "none.toml",
+                                     "--grid",        "density=1:0.5:2",
+                                     "--runs",        "3",
+                                     "--jobs",        "1",
+                                     "--timeout",     "100",
+                                     "--progress",    "none",
+                                     "--out",         out};
+    const pid_t pid = StartQuarn(dir_, args, QUARN_EXE);
+    ASSERT_GT(pid, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (LinesOf(Slurp(dir_ / out / "runs.csv")).size() < 4 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      ::usleep(20000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::kill(pid, sig);
+    // which wait took the time, should one be slow
+    SCOPED_TRACE("the first three runs took " + std::to_string(std::chrono::duration<double>(waited).count()) + " s");
+    ASSERT_EQ(WaitQuarn(pid), 128 + sig) << Slurp(dir_ / "stderr.txt");
+    // the hanging run was not waited for to its timeout, and is not among the runs
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+    const auto rows = Rows(dir_ / out / "runs.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "no_parachute");
+    const json summary = json::parse(Slurp(dir_ / out / "summary.json"));
+    EXPECT_EQ(summary["runs"], 3);
+    EXPECT_EQ(summary["stopped"], std::string("by ") + name + " after 3 of 6 runs");
+    EXPECT_NE(Slurp(dir_ / out / "summary.txt").find("STOPPED"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / out / "campaign.html"));
+    EXPECT_NE(Slurp(dir_ / "stderr.txt").find(std::string("campaign stopped by ") + name), std::string::npos);
+    // a stopped campaign is not a shard to merge
+    auto merged = Quarn("campaign merge " + out + " --out merged");
+    EXPECT_EQ(merged.code, 65);
+    EXPECT_NE(merged.err.find("stopped"), std::string::npos) << merged.err;
+  }
+}
+
 TEST_F(CampaignTest, RefusesBadUsageAndBadFilesBeforeWritingAnything) {
   std::ofstream(dir_ / "bad.toml") << "[density]\ndistribution = \"uniform\"\nmin = 1.3\nmax = 0.7\n";
   struct Case {
@@ -186,6 +301,7 @@ TEST_F(CampaignTest, RefusesBadUsageAndBadFilesBeforeWritingAnything) {
   const std::vector<Case> cases = {
       {"campaign --runs 0", 64, "--runs"},
       {"campaign --shard 5/4", 64, "--shard: expected K/N with 1 <= K <= N"},
+      {"campaign --timeout 0", 64, "--timeout"},
       {"campaign --grid density=1:2", 64, "--grid: expected"},
       {"campaign --dispersions bad.toml", 65, "bad.toml:4: expected in [density] max not below min"},
       {"campaign --dispersions missing.toml", 66, "missing.toml"},

@@ -1,17 +1,23 @@
 // The campaign's pieces against closed forms: draws from (seed, run) alone and their
 // distributions, the Wilson interval and percentiles, the landing ellipse, the entry state a
-// run's scenario reaches (vis-viva and angular momentum), and refused dispersion files and grids.
+// run's scenario reaches (vis-viva and angular momentum), outcomes from a flight's record, the
+// nominal air of the scenario's own model, and refused dispersion files and grids.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "aggregate.h"
+#include "air_conditions.h"
+#include "atmosphere.h"
 #include "dispersions.h"
 #include "math3.h"
 #include "mission.h"
+#include "outcomes.h"
 #include "sampling.h"
 #include "scenario.h"
 #include "world.h"
@@ -19,6 +25,7 @@
 namespace {
 
 using namespace campaign;
+namespace fs = std::filesystem;
 
 constexpr double kDeg = M_PI / 180;
 std::string MissionScenario() { return std::string(QUARN_SOURCE_DIR) + "/data/scenarios/mars_edl.scn"; }
@@ -129,6 +136,84 @@ TEST(Aggregation, EllipseOfAKnownSpreadAndFailureByInput) {
   EXPECT_EQ(s.outcomes[static_cast<int>(Outcome::CrashHard)] + s.landed, 4000);
 }
 
+TEST(Aggregation, WhereNothingLandsTheTouchdownSpeedRanksTheInputs) {
+  // every run crashes; the touchdown speed follows the thrust factor and not the wind
+  std::vector<RunRow> rows;
+  for (int i = 0; i < 200; ++i) {
+    RunRow r;
+    r.index = i;
+    r.figures.fill(NAN);
+    r.inputs.fill(1);
+    r.inputs[static_cast<int>(Quantity::LanderThrust)] = 0.95 + 0.1 * UniformDraw(9, i, 0);
+    r.inputs[static_cast<int>(Quantity::WindSpeed)] = 15 * UniformDraw(9, i, 1);
+    r.figures[kTouchdownVspeed] = 3 + 10 * (r.inputs[static_cast<int>(Quantity::LanderThrust)] - 0.95);
+    r.outcome = r.figures[kTouchdownVspeed] > 3.5 ? Outcome::CrashHard : Outcome::CrashTipped;
+    rows.push_back(r);
+  }
+  const Summary s = Aggregate(rows, 1, 3.5);
+  EXPECT_EQ(s.touchdowns, 200);
+  EXPECT_EQ(s.over_limit, s.outcomes[static_cast<int>(Outcome::CrashHard)]);
+  ASSERT_EQ(s.drivers.size(), 2u);  // only the inputs that vary
+  EXPECT_TRUE(std::isnan(s.drivers[0].correlation));
+  EXPECT_EQ(s.drivers[0].quantity, Quantity::LanderThrust);
+  EXPECT_NEAR(s.drivers[0].vspeed_correlation, 1, 1e-12);
+  EXPECT_LT(std::fabs(s.drivers[1].vspeed_correlation), 0.3);
+}
+
+// The record of a flight that landed: the sequence flown, capsule and lander at rest.
+FlightRecord Landed() {
+  FlightRecord f;
+  for (const char* what : {"parachute deployed", "heat shield jettisoned", "lander released", "lander touchdown"})
+    f.moments.push_back({what, "", 0, 0, 0});
+  f.lander_touchdown = true;
+  f.touchdown_propellant = 19;
+  VesselEnd capsule, lander;
+  capsule.class_name = "QUARN/quarn_edl_capsule";
+  lander.class_name = "QUARN/quarn_vlqn";
+  capsule.landed = lander.landed = true;
+  f.ends = {capsule, lander};
+  return f;
+}
+
+TEST(Outcomes, EachFromTheRecordOfItsFlight) {
+  auto without = [](const char* what) {
+    FlightRecord f = Landed();
+    f.moments.erase(
+        std::remove_if(f.moments.begin(), f.moments.end(), [&](const app::Moment& m) { return m.what == what; }),
+        f.moments.end());
+    return f;
+  };
+  // the host's verdict on the lander's crash: its cause, and whether the tank was dry first
+  auto crashed = [](const char* cause, double propellant) {
+    FlightRecord f = Landed();
+    f.ends[1].crashed = true;
+    f.lander_crash = cause;
+    f.touchdown_propellant = propellant;
+    return f;
+  };
+  FlightRecord broken = Landed(), kept = Landed(), carried = crashed("impact", 19), flying = Landed();
+  broken.deleted = {"QUARN/quarn_edl_capsule"};
+  kept.ends[1].attached = true;
+  carried.lander_crash_attached = true;  // the capsule let it go only once they had hit the ground
+  flying.ends[1].landed = false;
+  const std::vector<std::pair<FlightRecord, Outcome>> cases = {
+      {Landed(), Outcome::Landed},
+      {broken, Outcome::CapsuleBreakUp},
+      {without("parachute deployed"), Outcome::NoParachute},
+      {without("heat shield jettisoned"), Outcome::HeatShieldKept},
+      {without("lander released"), Outcome::LanderNotReleased},
+      {kept, Outcome::LanderNotReleased},
+      {carried, Outcome::LanderNotReleased},
+      {crashed("impact", 19), Outcome::CrashHard},
+      {crashed("tipped", 19), Outcome::CrashTipped},
+      {crashed("impact", 0), Outcome::CrashTankEmpty},
+      {crashed("tipped", 0), Outcome::CrashTankEmpty},
+      {flying, Outcome::StillFlying},
+  };
+  for (const auto& [record, outcome] : cases)
+    EXPECT_EQ(OutcomeName(Classify(record)), std::string(OutcomeName(outcome)));
+}
+
 // The entry interface the run's start state reaches, by vis-viva and angular momentum.
 void EntryState(const std::string& scenario_text, double& speed, double& angle) {
   host::Scenario sc = host::ParseScenario(scenario_text, "run.scn");
@@ -167,6 +252,21 @@ VECTOR3 Nose(const std::string& scenario_text) {
   host::StandardLines s;
   for (const host::ScenarioLine& l : sc.vessels[0].lines) host::ParseStandardLine(l.text.c_str(), s);
   return host::Col(host::MatrixFromAngles(s.arot * kDeg), 2);
+}
+
+TEST(MissionRuns, NominalScaleHeightIsThatOfTheAirTheScenarioChooses) {
+  const Mission exponential = LoadMission(MissionScenario());
+  EXPECT_NEAR(exponential.nominal[static_cast<int>(Quantity::ScaleHeight)], 11100, 1);  // 0.020 exp(-h / 11.1 km)
+  // the same mission in the other model of Mars's air
+  std::string text = exponential.scenario_text;
+  text.insert(text.find("BEGIN_ENVIRONMENT\n") + 18, "  Atmosphere Mars glenn\n");
+  const fs::path path = fs::temp_directory_path() / ("quarn-glenn-" + std::to_string(::getpid()) + ".scn");
+  std::ofstream(path) << text;
+  const Mission glenn = LoadMission(path.string());
+  fs::remove(path);
+  const double h = glenn.nominal[static_cast<int>(Quantity::ScaleHeight)];
+  EXPECT_EQ(h, host::DatumScaleHeight(*host::MarsGlennAtmosphere()));
+  EXPECT_GT(std::fabs(h - 11100), 100) << h;
 }
 
 TEST(MissionRuns, PointingErrorTurnsTheNoseAndReleaseTimeMovesTheKey) {
