@@ -61,7 +61,9 @@ double CpuSeconds() {
 
 // A whole campaign, its printed summary sent nowhere (the benchmark's own report is what is read).
 void FlyCampaign(benchmark::State& state, long runs, int jobs, double until) {
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "quarn-campaign-bench";
+  // a folder of its own: another checkout's suite may run this benchmark at the same time
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("quarn-campaign-bench-" + std::to_string(getpid()));
   campaign::CampaignOptions o;
   o.scenario = kScenario;
   o.runs = runs;
