@@ -12,17 +12,10 @@
 namespace app {
 
 struct ReplayInput {
-  std::string scenario;  // its name, the page's title
-  double end_time = 0;   // s since the start
+  std::string scenario;                      // its name, the page's title
+  double end_time = 0;                       // s since the start
   const ReplayRecorder* recorder = nullptr;  // its frames and events
 };
-
-// The frames the page carries: every frame whose state cannot be told, within what the eye
-// sees, from its neighbours' by interpolation (position to a few cm near the ground, attitude
-// to half a degree, animation states, thrust levels), the first and last, and every frame
-// where a vessel comes or goes. Tolerances grow until at most `max_frames` remain; what no
-// tolerance lets go is thinned evenly to that many.
-std::vector<std::size_t> KeptFrames(const std::vector<ReplayFrame>& frames, std::size_t max_frames);
 
 // The data block of the page: one JSON object without '<'.
 std::string ReplayData(const ReplayInput& in);

@@ -2,6 +2,7 @@
 // vessels' comings and goings and changes in steps are kept, a long run stays within its bound;
 // and the page's data block survives any text a run can hold.
 #include "replay.h"
+#include "replay_thinning.h"
 
 #include <gtest/gtest.h>
 
