@@ -22,6 +22,7 @@ constexpr double kStateTolerance = 0.005;      // animation states
 constexpr double kLevelTolerance = 0.02;       // thrust and stream levels
 constexpr double kFigureTolerance = 0.5;       // m and m/s of the labels, and 0.1 % of them
 constexpr double kAreaTolerance = 0.01;        // m^2 at no area, and 1 % of it
+constexpr double kDirectionTolerance = 1e-3;   // the Sun's and the Earth's, from the kept frame's
 
 // Cosines this close to the attitude's limit are decided by the angle itself: far wider than
 // any rounding of either, so that both ways decide alike.
@@ -134,9 +135,10 @@ double Stray(const ReplayVesselState& a, const ReplayVesselState& x) {
 // The stray of each of x's vessels from the same vessel in a, by a's index, into `out`. Returns
 // whether x holds a's vessels; `agrees`, whether x agrees with a where every frame between kept
 // ones must (the Sun's and the Earth's directions).
-bool StrayOf(const ReplayFrame& a, const ReplayFrame& x, std::vector<double>& out, bool& agrees) {
+bool StrayOf(const ReplayFrame& a, const ReplayFrame& x, double scale, std::vector<double>& out, bool& agrees) {
   out.assign(a.vessels.size(), std::numeric_limits<double>::infinity());
-  agrees = !(length(x.sun - a.sun) > 1e-3 || length(x.earth - a.earth) > 1e-3);
+  agrees =
+      !(length(x.sun - a.sun) > scale * kDirectionTolerance || length(x.earth - a.earth) > scale * kDirectionTolerance);
   if (x.vessels.size() != a.vessels.size()) return false;
   for (const ReplayVesselState& s : x.vessels) {
     const ReplayVesselState* sa = Find(a, s.vessel);
@@ -156,7 +158,9 @@ bool Bridges(const ReplayFrame& a, const ReplayFrame& b, std::size_t first, std:
     if (x.vessels.size() != a.vessels.size() || x.vessels.size() != b.vessels.size()) return false;
     const double span = b.t - a.t;
     const double u = span > 0 ? (x.t - a.t) / span : 0;
-    if (length(x.sun - a.sun) > 1e-3 || length(x.earth - a.earth) > 1e-3) return false;
+    if (length(x.sun - a.sun) > tol.scale * kDirectionTolerance ||
+        length(x.earth - a.earth) > tol.scale * kDirectionTolerance)
+      return false;
     for (const ReplayVesselState& s : x.vessels) {
       const ReplayVesselState* sa = Find(a, s.vessel);
       const ReplayVesselState* sb = Find(b, s.vessel);
@@ -220,7 +224,7 @@ void ReplayThinner::Add(const ReplayFrame& f) {
     return;
   }
   bool agrees = false;
-  bool holds = StrayOf(kept_.back().frame, f, next_stray_, agrees);
+  bool holds = StrayOf(kept_.back().frame, f, scale_, next_stray_, agrees);
   // the furthest frame that the anchor bridges is kept once the next one is beyond it
   if (!pending_.empty()) {
     const Held& anchor = kept_.back();
@@ -241,7 +245,7 @@ void ReplayThinner::Add(const ReplayFrame& f) {
       for (Held& h : pending_) Release(std::move(h));
       pending_.clear();
       Anchor();
-      holds = StrayOf(kept_.back().frame, f, next_stray_, agrees);
+      holds = StrayOf(kept_.back().frame, f, scale_, next_stray_, agrees);
     }
   }
   pending_.push_back(Take(f, n));

@@ -1,9 +1,10 @@
 // The frames a replay page carries, chosen as they come: every frame whose state cannot be told,
 // within what the eye sees, from its neighbours' by interpolation (position to a few cm near the
-// ground, attitude to half a degree, animation states, thrust levels), the first and the latest,
-// and every frame where a vessel comes or goes. However long the run, a thinner holds at most
-// about twice its bound of frames: past that the tolerances grow (the kept frames thinned again
-// with them), and what no tolerance lets go is halved.
+// ground, attitude to half a degree, animation states, thrust levels, the Sun's and the Earth's
+// directions), the first and the latest, and every frame where a vessel comes or goes. However
+// long the run, a thinner holds at most about twice its bound of frames: past that the
+// tolerances double (the kept frames thinned again with them) and what no tolerance lets go is
+// halved; the frames waiting for a decision are bounded by the widest gap bridged.
 #pragma once
 
 #include <cstddef>
