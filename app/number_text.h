@@ -6,7 +6,10 @@
 
 namespace app {
 
-// Appends v with `decimals` decimals (0 to 6), as printf's "%.*f" does.
+// Appends v with `decimals` decimals, as printf's "%.*f" does (quickest for 0 to 6).
 void AppendFixed(std::string& out, double v, int decimals);
+
+// The same without trailing zeros (nor a trailing point), and a negative zero as "0".
+void AppendTrimmed(std::string& out, double v, int decimals);
 
 }  // namespace app

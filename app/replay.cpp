@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <initializer_list>
 #include <map>
 
+#include "number_text.h"
 #include "page.h"
 #include "replay_thinning.h"
 #include "report_assets.h"
@@ -25,15 +26,7 @@ void Num(std::string& out, double v, int decimals) {
     out += "null";
     return;
   }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  out += s;
+  AppendTrimmed(out, v, decimals);
 }
 
 void Vec(std::string& out, const VECTOR3& v, int decimals) {
@@ -161,11 +154,16 @@ struct Track {
   std::string pos, q, alt, speed, anims, thrust, streams, areas, refs, meshes, parent;
 };
 
-void Append(std::string& column, const std::vector<double>& values, int decimals) {
+template <typename Values>
+void Append(std::string& column, const Values& values, int decimals) {
   for (double v : values) {
     if (!column.empty()) column += ',';
     Num(column, v, decimals);
   }
+}
+
+void Append(std::string& column, std::initializer_list<double> values, int decimals) {
+  Append<std::initializer_list<double>>(column, values, decimals);
 }
 
 void AddState(Track& k, const ReplayVesselState& s) {
@@ -178,8 +176,7 @@ void AddState(Track& k, const ReplayVesselState& s) {
   Append(k.streams, s.streams, 3);
   Append(k.areas, s.areas, 3);
   Append(k.refs, s.refs, 3);
-  std::vector<double> meshes(s.meshes.begin(), s.meshes.end());
-  Append(k.meshes, meshes, 0);
+  Append(k.meshes, s.meshes, 0);
   Append(k.parent, {static_cast<double>(s.parent)}, 0);
 }
 
