@@ -15,6 +15,11 @@ constexpr double kPow10[kMaxFastDecimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6}
 constexpr double kFastLimit = 1e12;
 constexpr double kTie = 1e-3;
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 void AppendExact(std::string& out, double v, int decimals) {
   // room for the largest double (309 digits) and more decimals than a file writes
   char buf[512];
@@ -38,16 +43,30 @@ void AppendFixed(std::string& out, double v, int decimals) {
   if (std::fabs(fraction - 0.5) < kTie) return AppendExact(out, v, decimals);
   auto n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
 
-  // the digits from the right, the point `decimals` from it, in one piece
+  // the digits from the right, two at a time, the point `decimals` from it; one append
   char text[32];
   char* const end = text + sizeof text;
   char* p = end;
-  for (int i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+  int left = decimals;  // digits before the point is written
+  auto pair = [&] {
+    const char* two = kDigitPairs + 2 * (n % 100);
+    n /= 100;
+    *--p = two[1];
+    *--p = two[0];
+  };
+  for (; left >= 2; left -= 2) pair();
+  if (left == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
   if (decimals > 0) *--p = '.';
-  do *--p = static_cast<char>('0' + n % 10);
-  while (n /= 10);
+  while (n >= 100) pair();
+  if (n >= 10)
+    pair();
+  else
+    *--p = static_cast<char>('0' + n);
   if (std::signbit(v)) *--p = '-';
-  out.append(p, end);
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 void AppendTrimmed(std::string& out, double v, int decimals) {
