@@ -34,18 +34,22 @@ void AppendExact(std::string& out, double v, int decimals) {
 
 }  // namespace
 
-void AppendFixed(std::string& out, double v, int decimals) {
-  if (decimals < 0 || decimals > kMaxFastDecimals) return AppendExact(out, v, decimals);
+bool RoundFixed(double v, int decimals, FixedDigits& out) {
+  if (decimals < 0 || decimals > kMaxFastDecimals) return false;
   const double scaled = std::fabs(v) * kPow10[decimals];
-  if (!(scaled < kFastLimit)) return AppendExact(out, v, decimals);  // NaN too
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5) < kTie) return AppendExact(out, v, decimals);
-  auto n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+  if (!(scaled < kFastLimit)) return false;  // NaN too
+  // below the limit the cut is the floor, and the fraction exact
+  const auto whole = static_cast<unsigned long long>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) < kTie) return false;
+  out.digits = whole + (fraction > 0.5 ? 1 : 0);
+  out.negative = std::signbit(v);
+  return true;
+}
 
-  // the digits from the right, two at a time, the point `decimals` from it; one append
-  char text[32];
-  char* const end = text + sizeof text;
+char* WriteFixedDigits(char* end, FixedDigits d, int decimals) {
+  // from the right, two digits at a time, the point `decimals` from it
+  unsigned long long n = d.digits;
   char* p = end;
   int left = decimals;  // digits before the point is written
   auto pair = [&] {
@@ -65,8 +69,17 @@ void AppendFixed(std::string& out, double v, int decimals) {
     pair();
   else
     *--p = static_cast<char>('0' + n);
-  if (std::signbit(v)) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  if (d.negative) *--p = '-';
+  return p;
+}
+
+void AppendFixed(std::string& out, double v, int decimals) {
+  FixedDigits d;
+  if (!RoundFixed(v, decimals, d)) return AppendExact(out, v, decimals);
+  char text[kMaxFixedDigitsText];
+  char* const end = text + sizeof text;
+  const char* start = WriteFixedDigits(end, d, decimals);
+  out.append(start, static_cast<std::size_t>(end - start));
 }
 
 void AppendTrimmed(std::string& out, double v, int decimals) {
