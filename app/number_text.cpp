@@ -83,13 +83,28 @@ void AppendFixed(std::string& out, double v, int decimals) {
 }
 
 void AppendTrimmed(std::string& out, double v, int decimals) {
-  const std::size_t at = out.size();
-  AppendFixed(out, v, decimals);
-  if (out.find('.', at) != std::string::npos) {
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
+  FixedDigits d;
+  if (!RoundFixed(v, decimals, d)) {
+    const std::size_t at = out.size();
+    AppendExact(out, v, decimals);
+    if (out.find('.', at) != std::string::npos) {
+      while (out.back() == '0') out.pop_back();
+      if (out.back() == '.') out.pop_back();
+    }
+    if (out.size() - at == 2 && out.compare(at, 2, "-0") == 0) out.erase(at, 1);
+    return;
   }
-  if (out.size() - at == 2 && out.compare(at, 2, "-0") == 0) out.erase(at, 1);
+  // the zeros dropped before they are written
+  int shown = decimals;
+  while (shown > 0 && d.digits % 10 == 0) {
+    d.digits /= 10;
+    --shown;
+  }
+  if (d.digits == 0) d.negative = false;
+  char text[kMaxFixedDigitsText];
+  char* const end = text + sizeof text;
+  const char* start = WriteFixedDigits(end, d, shown);
+  out.append(start, static_cast<std::size_t>(end - start));
 }
 
 }  // namespace app

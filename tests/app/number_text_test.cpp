@@ -81,6 +81,25 @@ TEST(NumberText, TrimmedDropsTrailingZerosAndTheSignOfZero) {
     app::AppendTrimmed(out, c.v, c.decimals);
     EXPECT_EQ(out, std::string("[") + c.text) << c.v << " with " << c.decimals << " decimals";
   }
+
+  // printf's text, trimmed, for the magnitudes of a flight and values on the halves
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> exponent(-8, 8), unit(-1, 1);
+  for (int i = 0; i < 100000; ++i) {
+    const int d = i % 8;
+    double v = unit(random) * std::pow(10.0, exponent(random));
+    if (i % 4 == 0) v = std::round(v * std::pow(10.0, d % 3)) / std::pow(10.0, d % 3);        // trailing zeros
+    if (i % 4 == 1) v = (std::round(v * std::pow(10.0, d) - 0.5) + 0.5) / std::pow(10.0, d);  // a half
+    std::string expected = Printf(v, d);
+    if (expected.find('.') != std::string::npos) {
+      while (expected.back() == '0') expected.pop_back();
+      if (expected.back() == '.') expected.pop_back();
+    }
+    if (expected == "-0") expected = "0";
+    std::string out = "[";
+    app::AppendTrimmed(out, v, d);
+    ASSERT_EQ(out, "[" + expected) << v << " with " << d << " decimals";
+  }
 }
 
 }  // namespace
