@@ -234,15 +234,40 @@ std::string ReplayData(const ReplayInput& in) {
     return a.first != b.first ? a.first < b.first : a.vessel < b.vessel;
   });
 
-  out += ",\"t\":[" + t + "],\"sun\":[" + sun + "],\"earth\":[" + earth + "],\"tracks\":[";
+  // each column once into the data, which is written once
+  std::size_t size = out.size() + t.size() + sun.size() + earth.size() + 64;
+  for (const Track& k : done)
+    size += k.pos.size() + k.q.size() + k.alt.size() + k.speed.size() + k.anims.size() + k.thrust.size() +
+            k.streams.size() + k.areas.size() + k.refs.size() + k.meshes.size() + k.parent.size() + 256;
+  out.reserve(size);
+  auto column = [&](const char* name, const std::string& values) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    out += values;
+    out += ']';
+  };
+  column("t", t);
+  column("sun", sun);
+  column("earth", earth);
+  out += ",\"tracks\":[";
   for (std::size_t i = 0; i < done.size(); ++i) {
     const Track& k = done[i];
     out += i ? ",{" : "{";
     out += "\"vessel\":" + std::to_string(k.vessel) + ",\"first\":" + std::to_string(k.first) +
            ",\"n\":" + std::to_string(k.count);
-    out += ",\"pos\":[" + k.pos + "],\"q\":[" + k.q + "],\"alt\":[" + k.alt + "],\"speed\":[" + k.speed +
-           "],\"anims\":[" + k.anims + "],\"thrust\":[" + k.thrust + "],\"streams\":[" + k.streams + "],\"areas\":[" +
-           k.areas + "],\"refs\":[" + k.refs + "],\"meshes\":[" + k.meshes + "],\"parent\":[" + k.parent + "]}";
+    column("pos", k.pos);
+    column("q", k.q);
+    column("alt", k.alt);
+    column("speed", k.speed);
+    column("anims", k.anims);
+    column("thrust", k.thrust);
+    column("streams", k.streams);
+    column("areas", k.areas);
+    column("refs", k.refs);
+    column("meshes", k.meshes);
+    column("parent", k.parent);
+    out += '}';
   }
   // what happened, without the configuration changes: those the frames show
   out += "],\"events\":[";

@@ -149,7 +149,6 @@ const ReplayFrame& ReplayRecorder::Sample(host::World& world) {
         break;
       }
   }
-  // into the last frame's storage: a run at rest allocates nothing here
   ReplayFrame& f = frame_;
   f.t = world.SimTime();
   const MATRIX3 O = body_ ? body_->Orientation() : host::Identity3();
@@ -194,8 +193,8 @@ const ReplayFrame& ReplayRecorder::Sample(host::World& world) {
       if (a->toparent && a->peer && a->peer->owner) s.parent = static_cast<int>(GeometryOf(*a->peer->owner));
   }
   f.vessels.resize(used);
-  thinner_.Add(f);
-  return f;
+  thinner_.Add(std::move(f));  // f keeps storage of frames let go: a run at rest allocates nothing here
+  return thinner_.Latest();
 }
 
 }  // namespace app

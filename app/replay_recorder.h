@@ -121,7 +121,7 @@ class ReplayRecorder : public FlightObserver {
     std::size_t geometry;
   };
   std::vector<Known> known_;
-  ReplayFrame frame_;  // the latest, its storage reused
+  ReplayFrame frame_;  // storage for the next frame, that of frames let go
   ReplayThinner thinner_;
   std::vector<host::Event> events_;
 };

@@ -196,14 +196,13 @@ std::vector<std::size_t> Greedy(std::size_t count, At at, const Tolerance& tol, 
 ReplayThinner::ReplayThinner(std::size_t max_frames)
     : max_frames_(std::max<std::size_t>(max_frames, 2)), gap_(kFirstGap) {}
 
-ReplayThinner::Held ReplayThinner::Take(const ReplayFrame& f, std::size_t n) {
+ReplayThinner::Held ReplayThinner::Spare(std::size_t n) {
   Held h;
   if (!spare_.empty()) {
     h = std::move(spare_.back());
     spare_.pop_back();
   }
   h.n = n;
-  h.frame = f;  // into the spare's storage
   return h;
 }
 
@@ -217,9 +216,24 @@ void ReplayThinner::Anchor() {
 }
 
 void ReplayThinner::Add(const ReplayFrame& f) {
-  const std::size_t n = added_++;
+  Held h = Spare(added_++);
+  h.frame = f;  // into the spare's storage
+  Insert(std::move(h));
+}
+
+void ReplayThinner::Add(ReplayFrame&& f) {
+  // with no spare storage f keeps its own, copied once at its sizes
+  if (spare_.empty()) return Add(static_cast<const ReplayFrame&>(f));
+  Held h = Spare(added_++);
+  std::swap(h.frame, f);
+  Insert(std::move(h));
+}
+
+void ReplayThinner::Insert(Held&& h) {
+  const ReplayFrame& f = h.frame;
+  const std::size_t n = h.n;
   if (kept_.empty()) {
-    kept_.push_back(Take(f, n));
+    kept_.push_back(std::move(h));
     Anchor();
     return;
   }
@@ -248,7 +262,7 @@ void ReplayThinner::Add(const ReplayFrame& f) {
       holds = StrayOf(kept_.back().frame, f, scale_, next_stray_, agrees);
     }
   }
-  pending_.push_back(Take(f, n));
+  pending_.push_back(std::move(h));
   agree_ = agree_ && holds && agrees;
   for (std::size_t k = 0; k < stray_.size(); ++k)
     if (!(next_stray_[k] <= stray_[k])) stray_[k] = next_stray_[k];

@@ -25,6 +25,9 @@ class ReplayThinner {
 
   // The next frame of the run, later than the last.
   void Add(const ReplayFrame& f);
+  // The same, taking f's contents where it can: f is left holding storage of a frame let go
+  // (or its own), to be filled anew.
+  void Add(ReplayFrame&& f);
 
   struct Kept {
     std::size_t n;  // the frame's number in the run, 0 for the first added
@@ -35,6 +38,8 @@ class ReplayThinner {
   std::vector<Kept> Frames() const;
 
   std::size_t Added() const { return added_; }
+  // The frame added last; valid until the next Add. Only once one is added.
+  const ReplayFrame& Latest() const { return pending_.empty() ? kept_.back().frame : pending_.back().frame; }
   // Frames in memory now (kept, waiting and spare storage).
   std::size_t InMemory() const { return kept_.size() + pending_.size() + spare_.size(); }
   // The most it ever holds.
@@ -46,7 +51,9 @@ class ReplayThinner {
   };
 
  private:
-  Held Take(const ReplayFrame& f, std::size_t n);
+  // Storage for frame number n: a spare one, or new.
+  Held Spare(std::size_t n);
+  void Insert(Held&& h);
   void Release(Held&& h);
   void Compact();
   // Starts the frames waiting after a new anchor.
