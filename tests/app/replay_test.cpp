@@ -164,6 +164,30 @@ TEST(ReplayFrames, ALongRunStaysWithinItsMemory) {
   EXPECT_GE(static_cast<double>(in_flight), 3 * even_share) << "the flight keeps its detail, the rest takes little";
 }
 
+TEST(ReplayFrames, FramesHandedOverAreKeptAsCopiedOnes) {
+  // as a recorder hands them: one frame filled anew each sample, its storage traded for a spare
+  const std::vector<app::ReplayFrame> frames = Descent();
+  app::ReplayThinner copied(50), handed(50);
+  app::ReplayFrame scratch;
+  for (const app::ReplayFrame& f : frames) {
+    copied.Add(f);
+    scratch = f;
+    handed.Add(std::move(scratch));
+    ASSERT_EQ(handed.Latest().t, f.t);
+  }
+  const std::vector<app::ReplayThinner::Kept> a = copied.Frames(), b = handed.Frames();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].n, b[i].n);
+    EXPECT_EQ(b[i].frame->t, frames[b[i].n].t);
+    ASSERT_EQ(b[i].frame->vessels.size(), frames[b[i].n].vessels.size());
+    for (std::size_t v = 0; v < b[i].frame->vessels.size(); ++v) {
+      EXPECT_EQ(b[i].frame->vessels[v].pos.y, frames[b[i].n].vessels[v].pos.y);
+      EXPECT_EQ(b[i].frame->vessels[v].meshes, frames[b[i].n].vessels[v].meshes);
+    }
+  }
+}
+
 TEST(ReplayFrames, ARestlessRunStaysWithinItsBound) {
   // a vessel that jitters by 6 m at every sample, then one whose mesh flickers as well: nothing
   // interpolates, so the tolerances must give, and what they cannot take is thinned
