@@ -57,7 +57,7 @@ double Body::AngularRate() const {
 
 MATRIX3 Body::Orientation() const {
   // the same bits in, the same matrix out
-  Oriented &o = oriented_;
+  Oriented& o = oriented_;
   if (o.valid && std::memcmp(&o.rotation, &rotation, sizeof rotation) == 0 &&
       std::memcmp(&o.pole, &pole, sizeof pole) == 0)
     return o.R;

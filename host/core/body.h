@@ -46,7 +46,7 @@ struct Body {
   // axes).
   VECTOR3 SurfaceVelocity(const VECTOR3 &rpos) const;
 
-private:
+ private:
   struct Oriented {
     double rotation;
     VECTOR3 pole;
