@@ -171,11 +171,10 @@ void TelemetryFile::Row(double t, const std::string& vessel, const TelemetryValu
     AppendCsvField(it->name, vessel);
   }
   VesselFields& f = *it;
-  // straight into the file's buffer: room for the longest row, then cut to what was written
-  std::string& out = file_.Buffer();
-  const std::size_t at = out.size();
-  out.resize(at + f.name.size() + (kTelemetryColumns + 1) * (kMaxField + 1) + 1);
-  char* const start = &out[at];
+  // into room for the longest row, then into the file's buffer in one piece
+  const std::size_t room = f.name.size() + (kTelemetryColumns + 1) * (kMaxField + 1) + 1;
+  if (row_.size() < room) row_.resize(room);
+  char* const start = row_.data();
   char* p = t_.Write(start, t, 3);
   *p++ = ',';
   std::memcpy(p, f.name.data(), f.name.size());
@@ -185,7 +184,7 @@ void TelemetryFile::Row(double t, const std::string& vessel, const TelemetryValu
     p = f.fields[c].Write(p, values[c], kColumns[c].decimals);
   }
   *p++ = '\n';
-  out.resize(at + static_cast<std::size_t>(p - start));
+  file_.Buffer().append(start, static_cast<std::size_t>(p - start));
   file_.Written();
 }
 

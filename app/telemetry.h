@@ -69,6 +69,7 @@ class TelemetryFile {
   };
   OutputFile file_;
   Field t_;
+  std::vector<char> row_;  // the row being written
   std::vector<VesselFields> vessels_;
 };
 
