@@ -6,6 +6,7 @@
 #include <map>
 
 #include "number_text.h"
+#include "output_file.h"
 #include "page.h"
 #include "replay_thinning.h"
 #include "report_assets.h"
@@ -281,7 +282,11 @@ std::string ReplayData(const ReplayInput& in) {
   return ScriptSafe(std::move(out));
 }
 
-std::string ReplayHtml(const ReplayInput& in) {
+namespace {
+
+// The page's slots filled for `use`.
+template <typename Use>
+auto WithSlots(const ReplayInput& in, Use use) {
   const std::string title = HtmlText(in.scenario), data = ReplayData(in);
   const std::map<std::string_view, std::string_view> slots = {
       {"TITLE", title},
@@ -289,7 +294,17 @@ std::string ReplayHtml(const ReplayInput& in) {
       {"DATA", data},
       {"SCRIPT", kReplayScript},
   };
-  return FillSlots(kReplayPage, slots);
+  return use(slots);
+}
+
+}  // namespace
+
+std::string ReplayHtml(const ReplayInput& in) {
+  return WithSlots(in, [](const auto& slots) { return FillSlots(kReplayPage, slots); });
+}
+
+void WriteReplayHtml(const std::string& path, const ReplayInput& in) {
+  WithSlots(in, [&](const auto& slots) { WriteTextFile(path, SlotPieces(kReplayPage, slots)); });
 }
 
 }  // namespace app

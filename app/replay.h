@@ -22,5 +22,7 @@ std::string ReplayData(const ReplayInput& in);
 
 // The whole page.
 std::string ReplayHtml(const ReplayInput& in);
+// The page written to path as it is assembled, without joining it first. Throws HostError (73).
+void WriteReplayHtml(const std::string& path, const ReplayInput& in);
 
 }  // namespace app

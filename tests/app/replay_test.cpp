@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -239,6 +242,14 @@ TEST(ReplayPage, HostileTextStaysInsideTheDataBlock) {
   EXPECT_EQ(closes, 2u) << "the data block and the script, each closed once";
   EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;&quot;c&quot; "), std::string::npos);
   EXPECT_EQ(page.find("{{"), std::string::npos) << "a slot left unfilled";
+
+  // written in pieces, the same page
+  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "replay_test_page.html";
+  app::WriteReplayHtml(file.string(), in);
+  std::ifstream written(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, page);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
