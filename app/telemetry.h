@@ -47,6 +47,7 @@ class TelemetryFile {
   // The longest text of one number in a row.
   static constexpr std::size_t kMaxField = 32;
 
+ private:
   // A column's last text: a value of the same bits, or rounded to the same digits, is written
   // alike, and most of a row's values are (a vessel at rest, a mass between burns, the time of
   // the other vessels).
@@ -61,7 +62,6 @@ class TelemetryFile {
     char* Write(char* p, double v, int decimals);
   };
 
- private:
   struct VesselFields {
     std::string vessel;
     std::string name;  // as the file writes it
