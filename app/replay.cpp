@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <initializer_list>
 #include <map>
 
@@ -183,7 +184,25 @@ void AddState(Track& k, const ReplayVesselState& s) {
 
 }  // namespace
 
-std::string ReplayData(const ReplayInput& in) {
+namespace {
+
+// The data block as pieces to join: the text formatted here is held, the long columns are
+// referred to where they lie, so that the block is never copied whole.
+struct DataPieces {
+  std::deque<std::string> held;  // stays where it is as it grows
+  std::string t, sun, earth;
+  std::vector<Track> tracks;
+  std::vector<std::string_view> pieces;
+  // JSON text; a '<' in it (inside a name) is made safe
+  void Hold(std::string json) {
+    held.push_back(ScriptSafe(std::move(json)));
+    pieces.push_back(held.back());
+  }
+  // numbers only, which hold no '<'
+  void Refer(const std::string& numbers) { pieces.push_back(numbers); }
+};
+
+void BuildData(const ReplayInput& in, DataPieces& d) {
   const ReplayRecorder& r = *in.recorder;
   const std::vector<ReplayThinner::Kept> kept = r.Thinned().Frames();
 
@@ -202,7 +221,7 @@ std::string ReplayData(const ReplayInput& in) {
   }
   out += ']';
 
-  std::string t, sun, earth;
+  std::string &t = d.t, &sun = d.sun, &earth = d.earth;
   std::vector<Track> done;
   std::map<std::size_t, Track> open;  // by vessel
   for (std::size_t n = 0; n < kept.size(); ++n) {
@@ -235,25 +254,22 @@ std::string ReplayData(const ReplayInput& in) {
     return a.first != b.first ? a.first < b.first : a.vessel < b.vessel;
   });
 
-  // each column once into the data, which is written once
-  std::size_t size = out.size() + t.size() + sun.size() + earth.size() + 64;
-  for (const Track& k : done)
-    size += k.pos.size() + k.q.size() + k.alt.size() + k.speed.size() + k.anims.size() + k.thrust.size() +
-            k.streams.size() + k.areas.size() + k.refs.size() + k.meshes.size() + k.parent.size() + 256;
-  out.reserve(size);
+  d.tracks = std::move(done);  // where they stay while referred to
+
   auto column = [&](const char* name, const std::string& values) {
     out += ",\"";
     out += name;
     out += "\":[";
-    out += values;
-    out += ']';
+    d.Hold(std::move(out));
+    d.Refer(values);
+    out = "]";
   };
   column("t", t);
   column("sun", sun);
   column("earth", earth);
   out += ",\"tracks\":[";
-  for (std::size_t i = 0; i < done.size(); ++i) {
-    const Track& k = done[i];
+  for (std::size_t i = 0; i < d.tracks.size(); ++i) {
+    const Track& k = d.tracks[i];
     out += i ? ",{" : "{";
     out += "\"vessel\":" + std::to_string(k.vessel) + ",\"first\":" + std::to_string(k.first) +
            ",\"n\":" + std::to_string(k.count);
@@ -279,14 +295,23 @@ std::string ReplayData(const ReplayInput& in) {
     first = false;
   }
   out += "]}";
-  return ScriptSafe(std::move(out));
+  d.Hold(std::move(out));
 }
 
-namespace {
+}  // namespace
 
-// The page's slots filled for `use`.
-template <typename Use>
-auto WithSlots(const ReplayInput& in, Use use) {
+std::string ReplayData(const ReplayInput& in) {
+  DataPieces d;
+  BuildData(in, d);
+  std::size_t size = 0;
+  for (std::string_view p : d.pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : d.pieces) out += p;
+  return out;
+}
+
+std::string ReplayHtml(const ReplayInput& in) {
   const std::string title = HtmlText(in.scenario), data = ReplayData(in);
   const std::map<std::string_view, std::string_view> slots = {
       {"TITLE", title},
@@ -294,17 +319,29 @@ auto WithSlots(const ReplayInput& in, Use use) {
       {"DATA", data},
       {"SCRIPT", kReplayScript},
   };
-  return use(slots);
-}
-
-}  // namespace
-
-std::string ReplayHtml(const ReplayInput& in) {
-  return WithSlots(in, [](const auto& slots) { return FillSlots(kReplayPage, slots); });
+  return FillSlots(kReplayPage, slots);
 }
 
 void WriteReplayHtml(const std::string& path, const ReplayInput& in) {
-  WithSlots(in, [&](const auto& slots) { WriteTextFile(path, SlotPieces(kReplayPage, slots)); });
+  DataPieces data;
+  BuildData(in, data);
+  const std::string title = HtmlText(in.scenario);
+  // the template's own {{DATA}} is left for the data's pieces
+  const std::map<std::string_view, std::string_view> slots = {
+      {"TITLE", title},
+      {"STYLE", kReplayStyle},
+      {"SCRIPT", kReplayScript},
+  };
+  const std::string_view page = kReplayPage;
+  std::vector<std::string_view> pieces;
+  for (std::string_view p : SlotPieces(page, slots)) {
+    const bool in_page = p.data() >= page.data() && p.data() < page.data() + page.size();
+    if (in_page && p == "{{DATA}}")
+      pieces.insert(pieces.end(), data.pieces.begin(), data.pieces.end());
+    else
+      pieces.push_back(p);
+  }
+  WriteTextFile(path, pieces);
 }
 
 }  // namespace app

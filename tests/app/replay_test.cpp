@@ -243,12 +243,14 @@ TEST(ReplayPage, HostileTextStaysInsideTheDataBlock) {
   EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;&quot;c&quot; "), std::string::npos);
   EXPECT_EQ(page.find("{{"), std::string::npos) << "a slot left unfilled";
 
-  // written in pieces, the same page
+  // written in pieces, the same page, a name that looks like a slot included
   const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "replay_test_page.html";
-  app::WriteReplayHtml(file.string(), in);
-  std::ifstream written(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, page);
+  for (const app::ReplayInput& written_in : {in, app::ReplayInput{"{{DATA}}", 10, &none}}) {
+    app::WriteReplayHtml(file.string(), written_in);
+    std::ifstream written(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, app::ReplayHtml(written_in)) << written_in.scenario;
+  }
   std::filesystem::remove(file);
 }
 
