@@ -86,6 +86,8 @@ bool LineField(std::string_view block, std::string_view key, int field, int& val
   return false;
 }
 
+const std::string kNoEvent;
+
 Moment MomentOf(const host::Event& e) { return {"", e.vessel, e.t, e.alt, e.airspeed}; }
 
 Moment MomentNow(host::World& world, const host::Vessel& v) { return MomentOf(world.MakeEvent("", &v)); }
@@ -102,6 +104,14 @@ double FlightDeceleration(host::Vessel& v) {
 
 MissionWatch::MissionWatch() {
   for (const Rule& r : kSequence) sequence_.push_back({&r, false, {}});
+}
+
+void MissionWatch::Stamp(Peak& peak, double value) const {
+  peak.value = value;
+  peak.when.vessel = stamp_.vessel;
+  peak.when.t = stamp_.t;
+  peak.when.alt = stamp_.alt;
+  peak.when.speed = stamp_.airspeed;
 }
 
 void MissionWatch::Record(Pending& p, const Moment& m) {
@@ -140,9 +150,13 @@ void MissionWatch::AfterStep(host::World& world) {
     host::Vessel* v = world.Find(h);
     if (!v || !v->iface || v->state.landed) continue;  // on the ground: no entry load
     const double drag = v->iface->GetDrag();
-    if (drag > peak_drag_.value) peak_drag_ = {drag, MomentNow(world, *v)};
     const double decel = FlightDeceleration(*v);
-    if (decel > peak_decel_.value) peak_decel_ = {decel, MomentNow(world, *v)};
+    const bool drag_peaks = drag > peak_drag_.value, decel_peaks = decel > peak_decel_.value;
+    if (!drag_peaks && !decel_peaks) continue;
+    // while the loads grow, a new peak every step: the moment is stamped once, without allocating
+    world.StampEvent(stamp_, kNoEvent, v);
+    if (drag_peaks) Stamp(peak_drag_, drag);
+    if (decel_peaks) Stamp(peak_decel_, decel);
   }
   if (!read_lines) return;
   for (std::size_t i = 0; i < world.VesselCount(); ++i) {

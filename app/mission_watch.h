@@ -65,6 +65,8 @@ class MissionWatch : public FlightObserver {
   };
 
   static void Record(Pending& p, const Moment& m);
+  // A new peak at the moment in stamp_.
+  void Stamp(Peak& peak, double value) const;
 
   std::vector<Pending> sequence_;
   std::vector<Moment> extra_;              // crashes and deletions, which no sequence foresees
@@ -72,6 +74,7 @@ class MissionWatch : public FlightObserver {
   std::string block_;                      // a vessel's module lines, as read last
   SampleClock line_clock_{kLineInterval};  // when the state lines are read next
   Peak peak_drag_, peak_decel_;
+  host::Event stamp_;  // the moment of the latest peak, its storage reused
   bool lander_touchdown_ = false;
   double lander_vspeed_ = 0, lander_hspeed_ = 0;
 };

@@ -53,13 +53,15 @@ void MakeDirectory(const std::string& dir) {
   if (ec || !fs::is_directory(dir)) CannotWrite("directory " + dir, ec ? ec.message() : "not a directory");
 }
 
-void WriteTextFile(const std::string& path, std::string_view text) {
+void WriteTextFile(const std::string& path, std::string_view text) { WriteTextFile(path, std::vector{text}); }
+
+void WriteTextFile(const std::string& path, const std::vector<std::string_view>& pieces) {
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) MakeDirectory(parent.string());
   const std::string part = path + ".part";
   int fd = OpenPart(path, part);
   try {
-    WriteAll(fd, text.data(), text.size(), path);
+    for (std::string_view text : pieces) WriteAll(fd, text.data(), text.size(), path);
   } catch (...) {
     ::close(fd);
     ::unlink(part.c_str());

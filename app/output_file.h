@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -15,6 +16,8 @@ void MakeDirectory(const std::string& dir);
 // Writes a whole file through its .part name, creating its directory. Throws HostError (73)
 // naming the file if it cannot.
 void WriteTextFile(const std::string& path, std::string_view text);
+// The same with the text in pieces, written one after the other.
+void WriteTextFile(const std::string& path, const std::vector<std::string_view>& pieces);
 
 // A file written as it goes, in large blocks. Callers append to Buffer() and call Written()
 // when they have ended a line, so that every block written ends on a whole line.

@@ -2,22 +2,30 @@
 
 namespace app {
 
-std::string FillSlots(std::string_view rest, const std::map<std::string_view, std::string_view>& slots) {
-  std::size_t size = rest.size();
-  for (const auto& slot : slots) size += slot.second.size();
-  std::string page;
-  page.reserve(size);
+std::vector<std::string_view> SlotPieces(std::string_view rest,
+                                         const std::map<std::string_view, std::string_view>& slots) {
+  std::vector<std::string_view> pieces;
   for (;;) {
     std::size_t open = rest.find("{{");
     std::size_t close = open == std::string_view::npos ? open : rest.find("}}", open);
     if (close == std::string_view::npos) break;
     auto slot = slots.find(rest.substr(open + 2, close - open - 2));
-    page += rest.substr(0, open);
-    page += slot != slots.end() ? slot->second : rest.substr(open, close + 2 - open);
+    pieces.push_back(rest.substr(0, open));
+    pieces.push_back(slot != slots.end() ? slot->second : rest.substr(open, close + 2 - open));
     rest.remove_prefix(close + 2);
   }
-  page += rest;
-  return page;
+  pieces.push_back(rest);
+  return pieces;
+}
+
+std::string FillSlots(std::string_view page, const std::map<std::string_view, std::string_view>& slots) {
+  const std::vector<std::string_view> pieces = SlotPieces(page, slots);
+  std::size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : pieces) out += p;
+  return out;
 }
 
 std::string HtmlText(const std::string& s) {

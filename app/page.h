@@ -5,12 +5,16 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
 // The template with each {{NAME}} of `slots` replaced, in one pass: never inside what was
 // filled in. Unknown names stay as they are.
 std::string FillSlots(std::string_view page, const std::map<std::string_view, std::string_view>& slots);
+// The same as the pieces to join, in order: what a writer can write as they are.
+std::vector<std::string_view> SlotPieces(std::string_view page,
+                                         const std::map<std::string_view, std::string_view>& slots);
 
 // Text for an HTML element or attribute.
 std::string HtmlText(const std::string& s);

@@ -2,109 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <deque>
+#include <initializer_list>
 #include <map>
 
+#include "number_text.h"
+#include "output_file.h"
 #include "page.h"
+#include "replay_thinning.h"
 #include "report_assets.h"
 
 namespace app {
 
 namespace {
 
-// A page of the whole mission stays near a megabyte of data at this many frames.
-constexpr std::size_t kMaxFrames = 4000;
-// Gaps longer than this many samples are not bridged at the first tolerance (10 s).
-constexpr std::size_t kMaxGap = 100;
-// The loosest tolerances tried: 50 m near the ground, any attitude.
-constexpr double kMaxScale = 1024;
-
-// What may be lost between kept frames, at the first tolerance.
-constexpr double kPosTolerance = 0.05;         // m, near the ground
-constexpr double kPosPerAltitude = 2e-5;       // and per m of altitude
-constexpr double kAttitudeTolerance = 0.0087;  // rad, half a degree
-constexpr double kStateTolerance = 0.005;      // animation states
-constexpr double kLevelTolerance = 0.02;       // thrust and stream levels
-constexpr double kFigureTolerance = 0.5;       // m and m/s of the labels, and 0.1 % of them
-
-const ReplayVesselState* Find(const ReplayFrame& f, std::size_t vessel) {
+bool Holds(const ReplayFrame& f, std::size_t vessel) {
   for (const ReplayVesselState& s : f.vessels)
-    if (s.vessel == vessel) return &s;
-  return nullptr;
-}
-
-double Lerp(double a, double b, double u) { return a + (b - a) * u; }
-
-bool Within(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& x, double u,
-            double tol) {
-  if (a.size() != x.size() || b.size() != x.size()) return false;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (!(std::fabs(Lerp(a[i], b[i], u) - x[i]) <= tol)) return false;
-  return true;
-}
-
-// Whether x is told well enough by interpolating from a to b at fraction u.
-bool Interpolates(const ReplayVesselState& a, const ReplayVesselState& b, const ReplayVesselState& x, double u,
-                  double scale) {
-  const double alt = std::max(0.0, x.alt);
-  VECTOR3 p{Lerp(a.pos.x, b.pos.x, u), Lerp(a.pos.y, b.pos.y, u), Lerp(a.pos.z, b.pos.z, u)};
-  if (!(length(p - x.pos) <= scale * (kPosTolerance + kPosPerAltitude * alt))) return false;
-  // the page turns the shorter way between kept attitudes, as nlerp does here
-  double q[4], dot = 0, norm = 0, s = 0;
-  for (int i = 0; i < 4; ++i) dot += a.q[i] * b.q[i];
-  for (int i = 0; i < 4; ++i) {
-    q[i] = Lerp(a.q[i], dot < 0 ? -b.q[i] : b.q[i], u);
-    norm += q[i] * q[i];
-  }
-  for (int i = 0; i < 4; ++i) s += q[i] * x.q[i];
-  double angle = 2 * std::acos(std::min(1.0, std::fabs(s) / std::sqrt(norm)));
-  if (!(angle <= scale * kAttitudeTolerance)) return false;
-  auto figure = [&](double va, double vb, double vx) {
-    return std::fabs(Lerp(va, vb, u) - vx) <= scale * (kFigureTolerance + 1e-3 * std::fabs(vx));
-  };
-  if (!figure(a.alt, b.alt, x.alt) || !figure(a.airspeed, b.airspeed, x.airspeed)) return false;
-  if (!Within(a.anims, b.anims, x.anims, u, scale * kStateTolerance)) return false;
-  if (!Within(a.thrust, b.thrust, x.thrust, u, scale * kLevelTolerance)) return false;
-  if (!Within(a.streams, b.streams, x.streams, u, scale * kLevelTolerance)) return false;
-  if (!Within(a.refs, b.refs, x.refs, u, scale * kPosTolerance)) return false;
-  for (std::size_t i = 0; i < x.areas.size(); ++i)
-    if (a.areas.size() != x.areas.size() || b.areas.size() != x.areas.size() ||
-        !(std::fabs(Lerp(a.areas[i], b.areas[i], u) - x.areas[i]) <= scale * 0.01 * (1 + x.areas[i])))
-      return false;
-  return a.meshes == x.meshes && b.meshes == x.meshes && a.parent == x.parent && b.parent == x.parent;
-}
-
-// Whether every frame strictly between k and j is told by interpolating from k to j.
-bool Bridges(const std::vector<ReplayFrame>& frames, std::size_t k, std::size_t j, double scale) {
-  const ReplayFrame &a = frames[k], &b = frames[j];
-  for (std::size_t i = k + 1; i < j; ++i) {
-    const ReplayFrame& x = frames[i];
-    if (x.vessels.size() != a.vessels.size() || x.vessels.size() != b.vessels.size()) return false;
-    const double span = b.t - a.t;
-    const double u = span > 0 ? (x.t - a.t) / span : 0;
-    if (length(x.sun - a.sun) > 1e-3 || length(x.earth - a.earth) > 1e-3) return false;
-    for (const ReplayVesselState& s : x.vessels) {
-      const ReplayVesselState* sa = Find(a, s.vessel);
-      const ReplayVesselState* sb = Find(b, s.vessel);
-      if (!sa || !sb || !Interpolates(*sa, *sb, s, u, scale)) return false;
-    }
-  }
-  return true;
-}
-
-std::vector<std::size_t> Keep(const std::vector<ReplayFrame>& frames, double scale, std::size_t max_gap) {
-  std::vector<std::size_t> kept;
-  if (frames.empty()) return kept;
-  std::size_t k = 0;
-  kept.push_back(0);
-  while (k + 1 < frames.size()) {
-    // the furthest frame that k still bridges to, one frame at least
-    std::size_t j = k + 1;
-    while (j + 1 < frames.size() && j + 1 - k <= max_gap && Bridges(frames, k, j + 1, scale)) ++j;
-    kept.push_back(j);
-    k = j;
-  }
-  return kept;
+    if (s.vessel == vessel) return true;
+  return false;
 }
 
 // A number with at most `decimals` decimals and no trailing zeros; null when not finite.
@@ -113,15 +28,7 @@ void Num(std::string& out, double v, int decimals) {
     out += "null";
     return;
   }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  out += s;
+  AppendTrimmed(out, v, decimals);
 }
 
 void Vec(std::string& out, const VECTOR3& v, int decimals) {
@@ -288,11 +195,16 @@ struct Track {
   std::string pos, q, alt, speed, anims, thrust, streams, areas, refs, meshes, parent;
 };
 
-void Append(std::string& column, const std::vector<double>& values, int decimals) {
+template <typename Values>
+void Append(std::string& column, const Values& values, int decimals) {
   for (double v : values) {
     if (!column.empty()) column += ',';
     Num(column, v, decimals);
   }
+}
+
+void Append(std::string& column, std::initializer_list<double> values, int decimals) {
+  Append<std::initializer_list<double>>(column, values, decimals);
 }
 
 void AddState(Track& k, const ReplayVesselState& s) {
@@ -305,34 +217,33 @@ void AddState(Track& k, const ReplayVesselState& s) {
   Append(k.streams, s.streams, 3);
   Append(k.areas, s.areas, 3);
   Append(k.refs, s.refs, 3);
-  std::vector<double> meshes(s.meshes.begin(), s.meshes.end());
-  Append(k.meshes, meshes, 0);
+  Append(k.meshes, s.meshes, 0);
   Append(k.parent, {static_cast<double>(s.parent)}, 0);
 }
 
 }  // namespace
 
-std::vector<std::size_t> KeptFrames(const std::vector<ReplayFrame>& frames, std::size_t max_frames) {
-  max_frames = std::max<std::size_t>(max_frames, 2);
-  double scale = 1;
-  std::size_t gap = kMaxGap;
-  std::vector<std::size_t> kept = Keep(frames, scale, gap);
-  while (kept.size() > max_frames && scale < kMaxScale) {
-    scale *= 2;
-    gap = std::min(2 * gap, frames.size());
-    kept = Keep(frames, scale, gap);
-  }
-  if (kept.size() <= max_frames) return kept;
-  // what no tolerance lets go (a mesh switched at every sample): evenly spread, the ends kept
-  std::vector<std::size_t> spread;
-  for (std::size_t i = 0; i < max_frames; ++i) spread.push_back(kept[i * (kept.size() - 1) / (max_frames - 1)]);
-  return spread;
-}
+namespace {
 
-std::string ReplayData(const ReplayInput& in) {
+// The data block as pieces to join: the text formatted here is held, the long columns are
+// referred to where they lie, so that the block is never copied whole.
+struct DataPieces {
+  std::deque<std::string> held;  // stays where it is as it grows
+  std::string t, sun, earth;
+  std::vector<Track> tracks;
+  std::vector<std::string_view> pieces;
+  // JSON text; a '<' in it (inside a name) is made safe
+  void Hold(std::string json) {
+    held.push_back(ScriptSafe(std::move(json)));
+    pieces.push_back(held.back());
+  }
+  // numbers only, which hold no '<'
+  void Refer(const std::string& numbers) { pieces.push_back(numbers); }
+};
+
+void BuildData(const ReplayInput& in, DataPieces& d) {
   const ReplayRecorder& r = *in.recorder;
-  const std::vector<ReplayFrame>& frames = r.Frames();
-  const std::vector<std::size_t> kept = KeptFrames(frames, kMaxFrames);
+  const std::vector<ReplayThinner::Kept> kept = r.Thinned().Frames();
 
   std::string out = "{\"scenario\":";
   host::AppendJsonString(out, in.scenario);
@@ -349,17 +260,17 @@ std::string ReplayData(const ReplayInput& in) {
   }
   out += ']';
 
-  std::string t, sun, earth;
+  std::string &t = d.t, &sun = d.sun, &earth = d.earth;
   std::vector<Track> done;
   std::map<std::size_t, Track> open;  // by vessel
   for (std::size_t n = 0; n < kept.size(); ++n) {
-    const ReplayFrame& f = frames[kept[n]];
+    const ReplayFrame& f = *kept[n].frame;
     Append(t, {f.t}, 3);
     Append(sun, {f.sun.x, f.sun.y, f.sun.z}, 5);
     Append(earth, {f.earth.x, f.earth.y, f.earth.z}, 5);
     // tracks whose vessel is gone end here
     for (auto it = open.begin(); it != open.end();) {
-      if (!Find(f, it->first)) {
+      if (!Holds(f, it->first)) {
         done.push_back(std::move(it->second));
         it = open.erase(it);
       } else {
@@ -382,15 +293,37 @@ std::string ReplayData(const ReplayInput& in) {
     return a.first != b.first ? a.first < b.first : a.vessel < b.vessel;
   });
 
-  out += ",\"t\":[" + t + "],\"sun\":[" + sun + "],\"earth\":[" + earth + "],\"tracks\":[";
-  for (std::size_t i = 0; i < done.size(); ++i) {
-    const Track& k = done[i];
+  d.tracks = std::move(done);  // where they stay while referred to
+
+  auto column = [&](const char* name, const std::string& values) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    d.Hold(std::move(out));
+    d.Refer(values);
+    out = "]";
+  };
+  column("t", t);
+  column("sun", sun);
+  column("earth", earth);
+  out += ",\"tracks\":[";
+  for (std::size_t i = 0; i < d.tracks.size(); ++i) {
+    const Track& k = d.tracks[i];
     out += i ? ",{" : "{";
     out += "\"vessel\":" + std::to_string(k.vessel) + ",\"first\":" + std::to_string(k.first) +
            ",\"n\":" + std::to_string(k.count);
-    out += ",\"pos\":[" + k.pos + "],\"q\":[" + k.q + "],\"alt\":[" + k.alt + "],\"speed\":[" + k.speed +
-           "],\"anims\":[" + k.anims + "],\"thrust\":[" + k.thrust + "],\"streams\":[" + k.streams + "],\"areas\":[" +
-           k.areas + "],\"refs\":[" + k.refs + "],\"meshes\":[" + k.meshes + "],\"parent\":[" + k.parent + "]}";
+    column("pos", k.pos);
+    column("q", k.q);
+    column("alt", k.alt);
+    column("speed", k.speed);
+    column("anims", k.anims);
+    column("thrust", k.thrust);
+    column("streams", k.streams);
+    column("areas", k.areas);
+    column("refs", k.refs);
+    column("meshes", k.meshes);
+    column("parent", k.parent);
+    out += '}';
   }
   // what happened, without the configuration changes: those the frames show
   out += "],\"events\":[";
@@ -401,7 +334,20 @@ std::string ReplayData(const ReplayInput& in) {
     first = false;
   }
   out += "]}";
-  return ScriptSafe(std::move(out));
+  d.Hold(std::move(out));
+}
+
+}  // namespace
+
+std::string ReplayData(const ReplayInput& in) {
+  DataPieces d;
+  BuildData(in, d);
+  std::size_t size = 0;
+  for (std::string_view p : d.pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : d.pieces) out += p;
+  return out;
 }
 
 std::string ReplayHtml(const ReplayInput& in) {
@@ -413,6 +359,28 @@ std::string ReplayHtml(const ReplayInput& in) {
       {"SCRIPT", kReplayScript},
   };
   return FillSlots(kReplayPage, slots);
+}
+
+void WriteReplayHtml(const std::string& path, const ReplayInput& in) {
+  DataPieces data;
+  BuildData(in, data);
+  const std::string title = HtmlText(in.scenario);
+  // the template's own {{DATA}} is left for the data's pieces
+  const std::map<std::string_view, std::string_view> slots = {
+      {"TITLE", title},
+      {"STYLE", kReplayStyle},
+      {"SCRIPT", kReplayScript},
+  };
+  const std::string_view page = kReplayPage;
+  std::vector<std::string_view> pieces;
+  for (std::string_view p : SlotPieces(page, slots)) {
+    const bool in_page = p.data() >= page.data() && p.data() < page.data() + page.size();
+    if (in_page && p == "{{DATA}}")
+      pieces.insert(pieces.end(), data.pieces.begin(), data.pieces.end());
+    else
+      pieces.push_back(p);
+  }
+  WriteTextFile(path, pieces);
 }
 
 }  // namespace app

@@ -17,13 +17,6 @@ struct ReplayInput {
   const ReplayRecorder* recorder = nullptr;  // its frames and events
 };
 
-// The frames the page carries: every frame whose state cannot be told, within what the eye
-// sees, from its neighbours' by interpolation (position to a few cm near the ground, attitude
-// to half a degree, animation states, thrust levels), the first and last, and every frame
-// where a vessel comes or goes. Tolerances grow until at most `max_frames` remain; what no
-// tolerance lets go is thinned evenly to that many.
-std::vector<std::size_t> KeptFrames(const std::vector<ReplayFrame>& frames, std::size_t max_frames);
-
 // A vessel's geometry as the page reads it (one JSON object), appended.
 void AppendGeometryJson(std::string& out, const ReplayGeometry& g);
 
@@ -37,5 +30,7 @@ std::string ReplayData(const ReplayInput& in);
 
 // The whole page.
 std::string ReplayHtml(const ReplayInput& in);
+// The page written to path as it is assembled, without joining it first. Throws HostError (73).
+void WriteReplayHtml(const std::string& path, const ReplayInput& in);
 
 }  // namespace app

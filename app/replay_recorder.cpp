@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "kinematics.h"
 #include "math3.h"
@@ -139,54 +140,64 @@ void ReplayRecorder::Record(const host::Event& e) {
 }
 
 const ReplayFrame& ReplayRecorder::Sample(host::World& world) {
-  frames_.emplace_back();
-  Take(world, frames_.back());
-  return frames_.back();
+  Take(world, frame_);
+  thinner_.Add(std::move(frame_));  // frame_ keeps storage of frames let go: a run at rest allocates nothing here
+  return thinner_.Latest();
 }
 
 void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
-  std::vector<host::Vessel*> vessels = world.Vessels();
+  const std::size_t count = world.VesselCount();
   if (!body_) {
-    for (host::Vessel* v : vessels)
-      if (v->state.kin.ref) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (host::Vessel* v = world.VesselByIndex(i); v && v->state.kin.ref) {
         body_ = v->state.kin.ref;
         planet_ = {body_->name, body_->radius};
         break;
       }
   }
   f.t = world.SimTime();
-  f.vessels.clear();
   const MATRIX3 O = body_ ? body_->Orientation() : host::Identity3();
   const VECTOR3 centre = body_ ? body_->pos : VECTOR3{0, 0, 0};
-  auto direction = [&](const char* name) {
-    host::Body* b = world.FindBody(name);
-    return b && b != body_ ? UnitOr0(host::TMul(O, b->pos - centre)) : VECTOR3{0, 0, 0};
+  auto direction = [&](std::string_view name) {
+    for (host::Body& b : world.Bodies())
+      if (b.name == name) return &b != body_ ? UnitOr0(host::TMul(O, b.pos - centre)) : VECTOR3{0, 0, 0};
+    return VECTOR3{0, 0, 0};
   };
   f.sun = direction("Sun");
   f.earth = direction("Earth");
 
-  for (host::Vessel* v : vessels) {
-    if (!v->iface) continue;
-    ReplayVesselState s;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    host::Vessel* v = world.VesselByIndex(i);
+    if (!v || !v->iface) continue;
+    if (used == f.vessels.size()) f.vessels.emplace_back();
+    ReplayVesselState& s = f.vessels[used++];
     s.vessel = GeometryOf(*v);
     s.pos = host::TMul(O, host::GlobalPos(*v) - centre);
     QuaternionOf(host::Mul(host::Transpose(O), v->state.kin.R), s.q);
     s.alt = v->iface->GetAltitude(ALTMODE_GROUND);
     s.airspeed = v->iface->GetAirspeed();
     const host::VesselConfig& c = v->config;
+    s.anims.clear();
     for (const auto& a : c.animations) s.anims.push_back(a->state);
+    s.thrust.clear();
     for (const auto& th : c.thrusters) s.thrust.push_back(host::EffectiveLevel(*th));
+    s.streams.clear();
     for (const auto& st : c.streams)
       if (OwnLevel(*st)) s.streams.push_back(st->Level());
+    s.areas.clear();
+    s.refs.clear();
     for (const auto& a : c.airfoils) {
       s.areas.push_back(a->area);
       s.refs.insert(s.refs.end(), {a->ref.x, a->ref.y, a->ref.z});
     }
+    s.meshes.clear();
     for (const host::MeshRecord& m : c.meshes) s.meshes.push_back(m.present ? m.visibility : -1);
+    s.parent = -1;
     for (const auto& a : c.attachments)
       if (a->toparent && a->peer && a->peer->owner) s.parent = static_cast<int>(GeometryOf(*a->peer->owner));
-    f.vessels.push_back(std::move(s));
   }
+  f.vessels.resize(used);
 }
 
 }  // namespace app

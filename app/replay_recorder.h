@@ -13,6 +13,8 @@
 
 #include "events.h"
 #include "flight.h"
+#include "replay_frame.h"
+#include "replay_thinning.h"
 #include "world.h"
 
 namespace app {
@@ -79,28 +81,6 @@ struct ReplayGeometry {
   std::vector<ReplayComponent> components;
 };
 
-// One vessel at one moment.
-struct ReplayVesselState {
-  std::size_t vessel = 0;       // index into the recorder's geometries
-  VECTOR3 pos{0, 0, 0};         // m, planet frame
-  double q[4] = {0, 0, 0, 1};   // x, y, z, w: vessel to planet frame
-  double alt = 0;               // m above the ground
-  double airspeed = 0;          // m/s
-  std::vector<double> anims;    // state of each animation
-  std::vector<double> thrust;   // effective level of each thruster, 0..1
-  std::vector<double> streams;  // level of each plume whose thruster is -1
-  std::vector<double> areas;    // m^2, each airfoil's wing area
-  std::vector<double> refs;     // each airfoil's reference point, x y z
-  std::vector<int> meshes;      // each mesh's visibility mode, -1 once deleted
-  int parent = -1;              // the vessel it is attached to (index as `vessel`), -1 for none
-};
-
-struct ReplayFrame {
-  double t = 0;                          // s since the start
-  VECTOR3 sun{0, 0, 0}, earth{0, 0, 0};  // unit directions from the planet, planet frame (0: none)
-  std::vector<ReplayVesselState> vessels;
-};
-
 // The planet the replay is drawn around.
 struct ReplayPlanet {
   std::string name;
@@ -109,6 +89,8 @@ struct ReplayPlanet {
 
 class ReplayRecorder : public FlightObserver {
  public:
+  explicit ReplayRecorder(std::size_t max_frames = ReplayThinner::kMaxFrames) : thinner_(max_frames) {}
+
   // A frame at every sample of the flight; vessels seen for the first time get their geometry
   // first.
   void OnSample(host::World& world) override { Sample(world); }
@@ -116,7 +98,8 @@ class ReplayRecorder : public FlightObserver {
   // show them.
   void OnEvent(host::World& /*world*/, const host::Event& e) override { Record(e); }
   void Record(const host::Event& e);
-  // Takes a frame now, whatever the time.
+  // Takes a frame now, whatever the time, and hands it to the thinner. The frame returned is
+  // the recorder's until the next sample.
   const ReplayFrame& Sample(host::World& world);
   // Takes a frame now into `f` without keeping it (a live stream's); new vessels get their
   // geometry all the same.
@@ -124,7 +107,8 @@ class ReplayRecorder : public FlightObserver {
 
   const ReplayPlanet& Planet() const { return planet_; }
   const std::vector<ReplayGeometry>& Geometries() const { return geometries_; }
-  const std::vector<ReplayFrame>& Frames() const { return frames_; }
+  // The frames kept of those taken so far (the page's), in bounded memory.
+  const ReplayThinner& Thinned() const { return thinner_; }
   const std::vector<host::Event>& Events() const { return events_; }
 
  private:
@@ -140,7 +124,8 @@ class ReplayRecorder : public FlightObserver {
     std::size_t geometry;
   };
   std::vector<Known> known_;
-  std::vector<ReplayFrame> frames_;
+  ReplayFrame frame_;  // storage for the next frame, that of frames let go
+  ReplayThinner thinner_;
   std::vector<host::Event> events_;
 };
 

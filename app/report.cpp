@@ -180,7 +180,11 @@ std::string ReportData(const ReportInput& in) {
   return ScriptSafe(std::move(out));
 }
 
-std::string ReportHtml(const ReportInput& in) {
+namespace {
+
+// The page's slots filled for `use`.
+template <typename Use>
+auto WithSlots(const ReportInput& in, Use use) {
   const std::string title = HtmlText(in.scenario), data = ReportData(in);
   const std::map<std::string_view, std::string_view> slots = {
       {"TITLE", title},
@@ -188,7 +192,17 @@ std::string ReportHtml(const ReportInput& in) {
       {"DATA", data},
       {"SCRIPT", kReportScript},
   };
-  return FillSlots(kReportPage, slots);
+  return use(slots);
+}
+
+}  // namespace
+
+std::string ReportHtml(const ReportInput& in) {
+  return WithSlots(in, [](const auto& slots) { return FillSlots(kReportPage, slots); });
+}
+
+void WriteReportHtml(const std::string& path, const ReportInput& in) {
+  WithSlots(in, [&](const auto& slots) { WriteTextFile(path, SlotPieces(kReportPage, slots)); });
 }
 
 }  // namespace app

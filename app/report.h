@@ -69,5 +69,7 @@ std::string ReportData(const ReportInput& in);
 
 // The whole page.
 std::string ReportHtml(const ReportInput& in);
+// The page written to path as it is assembled, without joining it first. Throws HostError (73).
+void WriteReportHtml(const std::string& path, const ReportInput& in);
 
 }  // namespace app

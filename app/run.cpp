@@ -159,8 +159,8 @@ RunReport RunScenario(const RunOptions& o, const std::vector<FlightObserver*>& e
   page_data.Fill(page);
   page.focus = focus ? focus->name : "";
   page.huds = huds.Shots();
-  WriteTextFile((dir / "report.html").string(), ReportHtml(page));
-  WriteTextFile((dir / "replay.html").string(), ReplayHtml({page.scenario, flight.end_time, &replay}));
+  WriteReportHtml((dir / "report.html").string(), page);
+  WriteReplayHtml((dir / "replay.html").string(), {page.scenario, flight.end_time, &replay});
   SayHowItEnded(o, flight, report.out_dir);
   report.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return report;

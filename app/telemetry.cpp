@@ -27,15 +27,26 @@ constexpr Column kColumns[] = {
     {"stackmass", 3},
 };
 static_assert(sizeof kColumns / sizeof kColumns[0] == kTelemetryColumns);
+// so that any value's text fits TelemetryFile::kMaxField: 15 digits, a sign, a point, decimals
+static_assert([] {
+  for (const Column& c : kColumns)
+    if (c.decimals > 6) return false;
+  return true;
+}());
 constexpr std::size_t kThrustersShown = 3;
 
-// As printf's %.*f, and %.*e for values far beyond a flight's; %.6g for kSignificant.
-void AppendNumber(std::string& out, double v, int decimals) {
-  if (decimals != kSignificant && std::fabs(v) < 1e15) return AppendFixed(out, v, decimals);
-  char buf[64];
-  auto r = decimals == kSignificant ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6)
-                                    : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, decimals);
-  out.append(buf, r.ptr);
+// As printf's %.*f, and %.*e for values far beyond a flight's; %.6g for kSignificant. Writes at
+// p, with room for TelemetryFile::kMaxField; returns the text's end.
+char* WriteNumber(char* p, double v, int decimals) {
+  char* const last = p + TelemetryFile::kMaxField;
+  std::to_chars_result r;
+  if (decimals == kSignificant)
+    r = std::to_chars(p, last, v, std::chars_format::general, 6);
+  else if (std::fabs(v) < 1e15)
+    r = std::to_chars(p, last, v, std::chars_format::fixed, decimals);
+  else
+    r = std::to_chars(p, last, v, std::chars_format::scientific, decimals);
+  return r.ptr;  // the columns' decimals keep every such text within the room
 }
 
 // The strongest of a vessel's exhausts and particle streams, 0 when it shows none.
@@ -122,6 +133,27 @@ double StackMass(host::Vessel& vessel) {
   return mass;
 }
 
+char* TelemetryFile::Field::Write(char* p, double v, int decimals) {
+  if (!valid || std::memcmp(&v, &value, sizeof v) != 0) {
+    FixedDigits d;
+    const bool quick = decimals != kSignificant && RoundFixed(v, decimals, d);
+    if (!quick) {
+      size = static_cast<unsigned char>(WriteNumber(text, v, decimals) - text);
+    } else if (!rounded || !(d == digits)) {
+      char* const end = text + kMaxField;
+      const char* start = WriteFixedDigits(end, d, decimals);
+      size = static_cast<unsigned char>(end - start);
+      std::memmove(text, start, size);
+    }
+    value = v;
+    valid = true;
+    rounded = quick;
+    digits = d;
+  }
+  std::memcpy(p, text, size);
+  return p + size;
+}
+
 TelemetryFile::TelemetryFile(std::string path) : file_(std::move(path)) {
   std::string& out = file_.Buffer();
   out += "t,vessel";
@@ -133,27 +165,26 @@ TelemetryFile::TelemetryFile(std::string path) : file_(std::move(path)) {
 }
 
 void TelemetryFile::Row(double t, const std::string& vessel, const TelemetryValues& values) {
-  std::string& out = file_.Buffer();
-  AppendNumber(out, t, 3);
-  auto last = std::find_if(last_.begin(), last_.end(), [&](const LastRow& r) { return r.vessel == vessel; });
-  if (last == last_.end()) {
-    last = last_.insert(last_.end(), LastRow{vessel, {}, {}});
-    last->values[0] = std::nan("");  // never equal: the first row is formatted
+  auto it = std::find_if(vessels_.begin(), vessels_.end(), [&](const VesselFields& f) { return f.vessel == vessel; });
+  if (it == vessels_.end()) {
+    it = vessels_.insert(vessels_.end(), VesselFields{vessel, {}, {}});
+    AppendCsvField(it->name, vessel);
   }
-  // the same bits as the vessel's last row (NaN included): the same text
-  if (std::memcmp(last->values.data(), values.data(), sizeof values) != 0) {
-    last->values = values;
-    std::string& text = last->text;
-    text.clear();
-    text += ',';
-    AppendCsvField(text, vessel);
-    for (std::size_t c = 0; c < kTelemetryColumns; ++c) {
-      text += ',';
-      AppendNumber(text, values[c], kColumns[c].decimals);
-    }
-    text += '\n';
+  VesselFields& f = *it;
+  // into room for the longest row, then into the file's buffer in one piece
+  const std::size_t room = f.name.size() + (kTelemetryColumns + 1) * (kMaxField + 1) + 1;
+  if (row_.size() < room) row_.resize(room);
+  char* const start = row_.data();
+  char* p = t_.Write(start, t, 3);
+  *p++ = ',';
+  std::memcpy(p, f.name.data(), f.name.size());
+  p += f.name.size();
+  for (std::size_t c = 0; c < kTelemetryColumns; ++c) {
+    *p++ = ',';
+    p = f.fields[c].Write(p, values[c], kColumns[c].decimals);
   }
-  out += last->text;
+  *p++ = '\n';
+  file_.Buffer().append(start, static_cast<std::size_t>(p - start));
   file_.Written();
 }
 

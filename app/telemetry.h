@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "number_text.h"
 #include "output_file.h"
 #include "world.h"
 
@@ -43,15 +44,33 @@ class TelemetryFile {
   // Throws HostError (73) if anything written was lost.
   void Finish() { file_.Finish(); }
 
+  // The longest text of one number in a row.
+  static constexpr std::size_t kMaxField = 32;
+
  private:
-  // each vessel's last row after its time: a vessel at rest repeats it, and is not formatted anew
-  struct LastRow {
+  // A column's last text: a value of the same bits, or rounded to the same digits, is written
+  // alike, and most of a row's values are (a vessel at rest, a mass between burns, the time of
+  // the other vessels).
+  struct Field {
+    double value = 0;
+    bool valid = false;    // the text is that of `value`
+    bool rounded = false;  // and of `digits`
+    FixedDigits digits;
+    unsigned char size = 0;
+    char text[kMaxField];
+    // Writes v with the column's decimals at p (room for kMaxField); returns the text's end.
+    char* Write(char* p, double v, int decimals);
+  };
+
+  struct VesselFields {
     std::string vessel;
-    TelemetryValues values;
-    std::string text;
+    std::string name;  // as the file writes it
+    Field fields[kTelemetryColumns];
   };
   OutputFile file_;
-  std::vector<LastRow> last_;
+  Field t_;
+  std::vector<char> row_;  // the row being written
+  std::vector<VesselFields> vessels_;
 };
 
 // Appends a CSV field: quoted when it holds a separator, a quote or a line end.

@@ -3,6 +3,7 @@
 #include <erfa.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "atmosphere.h"
 #include "math3.h"
@@ -55,6 +56,11 @@ double Body::AngularRate() const {
 }
 
 MATRIX3 Body::Orientation() const {
+  // the same bits in, the same matrix out
+  Oriented& o = oriented_;
+  if (o.valid && std::memcmp(&o.rotation, &rotation, sizeof rotation) == 0 &&
+      std::memcmp(&o.pole, &pole, sizeof pole) == 0)
+    return o.R;
   // Body-fixed host axes: x toward the prime meridian on the equator, y the
   // north pole, z toward 90 degrees east. The meridian angle is counted from
   // the node of the equator on the ecliptic, not on the ICRS equator as the IAU
@@ -66,7 +72,8 @@ MATRIX3 Body::Orientation() const {
   double c = std::cos(rotation), s = std::sin(rotation);
   VECTOR3 x = node * c + east_of_node * s;
   VECTOR3 z = crossp(x, pole);
-  return FromCols(x, pole, z);
+  o = {rotation, pole, FromCols(x, pole, z), true};
+  return o.R;
 }
 
 VECTOR3 Body::SurfaceVelocity(const VECTOR3 &rpos) const {

@@ -39,11 +39,21 @@ struct Body {
   Sample sample[2];
 
   double AngularRate() const; // rad/s
-  // Body-fixed to global axes at the current rotation.
+  // Body-fixed to global axes at the current rotation (worked out once per rotation and pole:
+  // every vessel near the body asks for it every step).
   MATRIX3 Orientation() const;
   // Velocity of the body-fixed frame at a point relative to the centre (global
   // axes).
   VECTOR3 SurfaceVelocity(const VECTOR3 &rpos) const;
+
+ private:
+  struct Oriented {
+    double rotation;
+    VECTOR3 pole;
+    MATRIX3 R;
+    bool valid = false;
+  };
+  mutable Oriented oriented_;
 };
 
 // The bodies of the solar system the host knows: Sun, Earth, Mars.

@@ -8,11 +8,12 @@ namespace host {
 
 class World;
 
-// One vessel of a composite and its pose in the root's frame.
+// One vessel of a composite and its pose in the root's frame. Set whole by BuildComposite:
+// a composite is made every step, and the members it does not use are left as they are.
 struct Member {
-  Vessel* v = nullptr;
-  MATRIX3 R{1, 0, 0, 0, 1, 0, 0, 0, 1};  // member to root axes
-  VECTOR3 pos{0, 0, 0};                  // member origin in root axes, m
+  Vessel* v;
+  MATRIX3 R;    // member to root axes
+  VECTOR3 pos;  // member origin in root axes, m
 };
 
 // Deeper trees than this are cut off (and reported); the mission needs three.

@@ -8,15 +8,17 @@
 
 namespace host {
 
+// Set whole by GatherContacts: a set is gathered every step, and the points it does not use
+// are left as they are.
 struct ContactPoint {
-  VECTOR3 r{0, 0, 0};         // from the cg, global axes, m
-  VECTOR3 n{0, 1, 0};         // ground normal (up) under the point
-  VECTOR3 e_lng{1, 0, 0};     // longitudinal friction axis in the ground plane
-  VECTOR3 ground_v{0, 0, 0};  // velocity of the rotating ground under the point, m/s
-  double h = 0;               // height above the ground, m (negative: pressed in)
-  double k = 0, c = 0;        // stiffness N/m, damping N s/m
-  double mu_lat = 0, mu_lng = 0;
-  bool foot = true;  // a touchdown point; else a corner of a body
+  VECTOR3 r;         // from the cg, global axes, m
+  VECTOR3 n;         // ground normal (up) under the point
+  VECTOR3 e_lng;     // longitudinal friction axis in the ground plane
+  VECTOR3 ground_v;  // velocity of the rotating ground under the point, m/s
+  double h;          // height above the ground, m (negative: pressed in)
+  double k, c;       // stiffness N/m, damping N s/m
+  double mu_lat, mu_lng;
+  bool foot;  // a touchdown point; else a corner of a body
 };
 
 constexpr int kMaxContacts = 48;
