@@ -371,15 +371,6 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   return flown;
 }
 
-// CPU seconds of this process and of the runs' processes it has waited for.
-double CpuSeconds() {
-  rusage self{}, children{};
-  getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
-}
-
 // summary.json, summary.txt and campaign.html from runs.csv, read a row at a time; prints the
 // summary.
 void WriteResults(const fs::path& out, const Json& spec, const Plan& plan, const std::string& stopped = "") {
@@ -539,6 +530,15 @@ int Merge(const CampaignOptions& o) {
 }
 
 }  // namespace
+
+// CPU seconds of this process and of the runs' processes it has waited for.
+double CpuSeconds() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
 
 int RunCampaign(const CampaignOptions& o) {
   if (!o.merge.empty()) return Merge(o);

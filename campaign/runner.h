@@ -29,4 +29,7 @@ struct CampaignOptions {
 // or SIGTERM stopped it (the runs flown are written). Throws HostError.
 int RunCampaign(const CampaignOptions& options);
 
+// CPU seconds of this process and of the runs' processes it has waited for.
+double CpuSeconds();
+
 }  // namespace campaign

@@ -11,7 +11,6 @@
 // processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,15 +49,6 @@ void MissionRun(benchmark::State& state) {
 }
 BENCHMARK(MissionRun)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// CPU seconds of this process and of its children that have ended.
-double CpuSeconds() {
-  rusage self{}, children{};
-  getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-  return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
-}
-
 // A whole campaign, its printed summary sent nowhere (the benchmark's own report is what is read).
 void FlyCampaign(benchmark::State& state, long runs, int jobs, double until) {
   // a folder of its own: another checkout's suite may run this benchmark at the same time
@@ -73,7 +63,7 @@ void FlyCampaign(benchmark::State& state, long runs, int jobs, double until) {
   o.out = out.string();
   o.config_dir = kSource + "/data/config";
   o.module_dir = std::string(QUARN_BUILD_DIR) + "/lib";
-  const double cpu = CpuSeconds();
+  const double cpu = campaign::CpuSeconds();
   for (auto _ : state) {
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO), null = open("/dev/null", O_WRONLY);
@@ -87,7 +77,7 @@ void FlyCampaign(benchmark::State& state, long runs, int jobs, double until) {
   std::filesystem::remove_all(out);
   const double flown = static_cast<double>(state.iterations() * runs);
   state.counters["runs_per_s"] = benchmark::Counter(flown, benchmark::Counter::kIsRate);
-  state.counters["cpu_ms_per_run"] = 1000 * (CpuSeconds() - cpu) / flown;
+  state.counters["cpu_ms_per_run"] = 1000 * (campaign::CpuSeconds() - cpu) / flown;
 }
 
 void RunProcess(benchmark::State& state) { FlyCampaign(state, 100, 1, 0.02); }
