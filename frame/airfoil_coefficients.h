@@ -20,17 +20,14 @@ struct AirfoilConstants {
 // Lift coefficient by linear interpolation in a breakpoint table: the segment
 // is the first whose upper breakpoint is not below aoa. An aoa outside the
 // table extrapolates the end segment it lies beyond.
-double InterpolateLift(const double *breakpoints, const double *lift, int n,
-                       double aoa);
+double InterpolateLift(const double* breakpoints, const double* lift, int n, double aoa);
 
-} // namespace frame
+}  // namespace frame
 
 // Each module defines this with its own values.
 extern const frame::AirfoilConstants kAirfoilConstants;
 
-void VerticalLiftCoefficients(VESSEL *v, double aoa, double M, double Re,
-                              void *context, double *cl, double *cm,
-                              double *cd);
-void HorizontalLiftCoefficients(VESSEL *v, double aoa, double M, double Re,
-                                void *context, double *cl, double *cm,
-                                double *cd);
+void VerticalLiftCoefficients(VESSEL* v, double aoa, double M, double Re, void* context, double* cl, double* cm,
+                              double* cd);
+void HorizontalLiftCoefficients(VESSEL* v, double aoa, double M, double Re, void* context, double* cl, double* cm,
+                                double* cd);

@@ -5,27 +5,25 @@
 
 namespace frame {
 
-ModuleData &Module() {
+ModuleData& Module() {
   static ModuleData data;
   return data;
 }
 
 int LibraryLoadHook(HINSTANCE instance, DWORD reason) {
   switch (reason) {
-  case 1: {
-    InitLib(instance);
-    FARPROC hook = GetProcAddress(static_cast<HMODULE>(instance), "ExitModule");
-    if (!hook)
-      hook = GetProcAddress(static_cast<HMODULE>(instance), "opcDLLExit");
-    Module().exit_hook = reinterpret_cast<void (*)(HINSTANCE)>(hook);
-    break;
-  }
-  case 0:
-    if (Module().exit_hook)
-      Module().exit_hook(instance);
-    break;
-  default:
-    break;
+    case 1: {
+      InitLib(instance);
+      FARPROC hook = GetProcAddress(static_cast<HMODULE>(instance), "ExitModule");
+      if (!hook) hook = GetProcAddress(static_cast<HMODULE>(instance), "opcDLLExit");
+      Module().exit_hook = reinterpret_cast<void (*)(HINSTANCE)>(hook);
+      break;
+    }
+    case 0:
+      if (Module().exit_hook) Module().exit_hook(instance);
+      break;
+    default:
+      break;
   }
   return 1;
 }
@@ -37,11 +35,9 @@ namespace {
 // the library is loaded.
 HINSTANCE OwnInstance() {
   Dl_info info{};
-  if (!dladdr(reinterpret_cast<void *>(&OwnInstance), &info) || !info.dli_fname)
-    return nullptr;
-  void *handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle)
-    dlclose(handle);
+  if (!dladdr(reinterpret_cast<void*>(&OwnInstance), &info) || !info.dli_fname) return nullptr;
+  void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
   return handle;
 }
 
@@ -54,12 +50,11 @@ __attribute__((constructor)) void OnLoad() {
 
 __attribute__((destructor)) void OnUnload() { LibraryLoadHook(g_instance, 0); }
 
-} // namespace
-} // namespace frame
+}  // namespace
+}  // namespace frame
 
 DLLCLBK int GetModuleVersion() {
   // The host interface version the module was built against.
-  if (frame::Module().module_version == 0)
-    frame::Module().module_version = Date2Int("Aug 28 2016");
+  if (frame::Module().module_version == 0) frame::Module().module_version = Date2Int("Aug 28 2016");
   return frame::Module().module_version;
 }

@@ -12,10 +12,9 @@ const TOUCHDOWNVTX touchdown_points[3] = {
     {{1.732, -1, 0.2}, 10000, 10000, 0.5, 0.5},
 };
 
-} // namespace
+}  // namespace
 
-quarn_heatshield::quarn_heatshield(OBJHANDLE hvessel, int flightmodel)
-    : VESSEL3(hvessel, flightmodel) {}
+quarn_heatshield::quarn_heatshield(OBJHANDLE hvessel, int flightmodel) : VESSEL3(hvessel, flightmodel) {}
 
 void quarn_heatshield::clbkSetClassCaps(FILEHANDLE) {
   SetEmptyMass(80.0);

@@ -50,9 +50,8 @@ void BM_HostStepPerVessel(benchmark::State& state) {
   world.FinishCreation();
   for (auto _ : state) world.Step(0.01);
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_vessel_step"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * n),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_vessel_step"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HostStepPerVessel)->Arg(1)->Arg(100);
 

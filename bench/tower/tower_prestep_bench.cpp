@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
+#include "../allocation_counter.h"
 #include "math3.h"
 #include "world.h"
-#include "../allocation_counter.h"
 
 using bench::g_allocations;
 

@@ -12,6 +12,6 @@
 using FARPROC = void (*)();
 
 extern "C" {
-QUARN_HOSTAPI HMODULE GetModuleHandleA(const char *name);
-QUARN_HOSTAPI FARPROC GetProcAddress(HMODULE module, const char *name);
+QUARN_HOSTAPI HMODULE GetModuleHandleA(const char* name);
+QUARN_HOSTAPI FARPROC GetProcAddress(HMODULE module, const char* name);
 }

@@ -12,8 +12,8 @@ namespace host {
 
 namespace {
 
-constexpr double kAU = 149597870700.0; // m (IAU 2012)
-constexpr double kDay = 86400.0;       // s
+constexpr double kAU = 149597870700.0;  // m (IAU 2012)
+constexpr double kDay = 86400.0;        // s
 constexpr double kMjdJ2000 = 51544.5;
 // Obliquity of the ecliptic at J2000 (IAU 2006), rad.
 constexpr double kObliquity = 84381.406 / 3600.0 * PI / 180.0;
@@ -22,7 +22,7 @@ enum Ephemeris { kEarthEpv00 = 0, kMarsPlan94 = 1 };
 
 // ICRS (equatorial, right-handed) to host axes: rotate to the ecliptic of
 // J2000, then the ecliptic x, y, z become host x, z, y.
-VECTOR3 ToHost(const VECTOR3 &eq) {
+VECTOR3 ToHost(const VECTOR3& eq) {
   double c = std::cos(kObliquity), s = std::sin(kObliquity);
   VECTOR3 ecl{eq.x, c * eq.y + s * eq.z, -s * eq.y + c * eq.z};
   return {ecl.x, ecl.z, ecl.y};
@@ -35,8 +35,8 @@ VECTOR3 RaDecToIcrs(double ra_deg, double dec_deg) {
 
 // Body with an IAU pole (right ascension, declination) and prime meridian W =
 // W0 + rate * days.
-Body MakeBody(const char *name, double gm, double radius, double sidereal_hours,
-              double ra, double dec, double w0_deg, double soi, int ephemeris) {
+Body MakeBody(const char* name, double gm, double radius, double sidereal_hours, double ra, double dec, double w0_deg,
+              double soi, int ephemeris) {
   Body b;
   b.name = name;
   b.gm = gm;
@@ -49,11 +49,9 @@ Body MakeBody(const char *name, double gm, double radius, double sidereal_hours,
   return b;
 }
 
-} // namespace
+}  // namespace
 
-double Body::AngularRate() const {
-  return sidereal_period > 0 ? 2 * PI / sidereal_period : 0;
-}
+double Body::AngularRate() const { return sidereal_period > 0 ? 2 * PI / sidereal_period : 0; }
 
 MATRIX3 Body::Orientation() const {
   // the same bits in, the same matrix out
@@ -76,30 +74,25 @@ MATRIX3 Body::Orientation() const {
   return o.R;
 }
 
-VECTOR3 Body::SurfaceVelocity(const VECTOR3 &rpos) const {
-  return crossp(rpos, pole * AngularRate());
-}
+VECTOR3 Body::SurfaceVelocity(const VECTOR3& rpos) const { return crossp(rpos, pole * AngularRate()); }
 
 std::vector<Body> SolarSystem() {
   std::vector<Body> bodies;
   // Sun: IAU 2015 nominal GM and radius.
-  Body sun = MakeBody("Sun", 1.32712440018e20, 6.957e8, 0, 286.13, 63.87,
-                      84.176, 0, -1);
+  Body sun = MakeBody("Sun", 1.32712440018e20, 6.957e8, 0, 286.13, 63.87, 84.176, 0, -1);
   bodies.push_back(sun);
   // Earth: GM (WGS 84), mean radius and sidereal day from the NASA Earth fact
   // sheet; pole and meridian from the IAU (pole of the ICRS, Greenwich sidereal
   // angle at J2000).
-  Body earth = MakeBody("Earth", 3.986004418e14, 6.371e6, 23.9344696, 0.0, 90.0,
-                        280.46061837, 9.25e8, kEarthEpv00);
+  Body earth = MakeBody("Earth", 3.986004418e14, 6.371e6, 23.9344696, 0.0, 90.0, 280.46061837, 9.25e8, kEarthEpv00);
   bodies.push_back(earth);
   // Mars: GM, mean radius and sidereal day from the NASA Mars fact sheet; pole
   // and prime meridian at J2000 from the IAU working group report (2009).
-  Body mars = MakeBody("Mars", 4.2828e13, 3.3895e6, 24.6229, 317.68143,
-                       52.88650, 176.630, 5.77e8, kMarsPlan94);
+  Body mars = MakeBody("Mars", 4.2828e13, 3.3895e6, 24.6229, 317.68143, 52.88650, 176.630, 5.77e8, kMarsPlan94);
   bodies.push_back(mars);
   // each body's air: the model it starts with
-  for (Body &b : bodies) {
-    if (const AtmosphereModel *m = DefaultAtmosphereModel(b.name)) {
+  for (Body& b : bodies) {
+    if (const AtmosphereModel* m = DefaultAtmosphereModel(b.name)) {
       b.atmosphere = m->make();
       b.atmosphere_model = m->name;
     }

@@ -8,7 +8,7 @@
 namespace host {
 
 // A vessel object configured from its class file in clbkSetClassCaps.
-VESSEL2 *CreateNativeVessel(OBJHANDLE hvessel, const ClassConfig &config);
-void DestroyNativeVessel(VESSEL *vessel);
+VESSEL2* CreateNativeVessel(OBJHANDLE hvessel, const ClassConfig& config);
+void DestroyNativeVessel(VESSEL* vessel);
 
-} // namespace host
+}  // namespace host

@@ -18,48 +18,46 @@ struct MeshRecord {
   std::string name;
   VECTOR3 offset{0, 0, 0};
   WORD visibility = MESHVIS_EXTERNAL;
-  bool present =
-      true; // false once deleted; indices of the others stay as they were
+  bool present = true;  // false once deleted; indices of the others stay as they were
 };
 
 struct PropellantRecord {
   double max_mass = 0;
   double efficiency = 1;
-  double mass = 0;   // state
-  double demand = 0; // kg the thrusters ask of it in the current step (scratch
-                     // of the thrust stage)
+  double mass = 0;    // state
+  double demand = 0;  // kg the thrusters ask of it in the current step (scratch
+                      // of the thrust stage)
 };
 
 struct ThrusterRecord {
   VECTOR3 pos{0, 0, 0}, dir{0, 0, 1};
-  double max_thrust = 0; // N
-  PropellantRecord *resource = nullptr;
+  double max_thrust = 0;  // N
+  PropellantRecord* resource = nullptr;
   double isp = 0, isp_ref = 0, p_ref = 101400;
-  double level = 0; // the module's commanded level, state; held until set again
-  double nav_level =
-      0; // navigation-mode correction added for the current step only
+  double level = 0;      // the module's commanded level, state; held until set again
+  double nav_level = 0;  // navigation-mode correction added for the current step only
 };
 
 struct ThrusterGroupRecord {
   THGROUP_TYPE type = THGROUP_MAIN;
-  std::vector<ThrusterRecord *> thrusters;
+  std::vector<ThrusterRecord*> thrusters;
 };
 
 struct ExhaustRecord {
-  ThrusterRecord *thruster = nullptr;
+  ThrusterRecord* thruster = nullptr;
   double lscale = 0, wscale = 0;
-  bool at_thruster = true; // position and direction from the thruster
+  bool at_thruster = true;  // position and direction from the thruster
   VECTOR3 pos{0, 0, 0}, dir{0, 0, 0};
   SURFHANDLE texture = nullptr;
-  double Level() const; // the thruster's effective level
+  double Level() const;  // the thruster's effective level
 };
 
 struct ParticleStreamRecord {
   PARTICLESTREAMSPEC spec{};
   bool has_spec = false;
-  ThrusterRecord *thruster = nullptr; // exhaust stream: level from the thruster
+  ThrusterRecord* thruster = nullptr;  // exhaust stream: level from the thruster
   VECTOR3 pos{0, 0, 0}, dir{0, 0, 0};
-  const double *level = nullptr; // the module's level, read every frame
+  const double* level = nullptr;  // the module's level, read every frame
   double Level() const;
 };
 
@@ -67,25 +65,25 @@ struct AirfoilRecord {
   AIRFOIL_ORIENTATION align = LIFT_VERTICAL;
   VECTOR3 ref{0, 0, 0};
   AirfoilCoeffFuncEx cf = nullptr;
-  void *context = nullptr;
+  void* context = nullptr;
   double chord = 0, area = 0, aspect = 0;
 };
 
 struct AttachmentRecord {
-  Vessel *owner = nullptr;
+  Vessel* owner = nullptr;
   bool toparent = false;
   VECTOR3 pos{0, 0, 0}, dir{0, 0, 1}, rot{0, 1, 0};
   std::string id;
   bool loose = false;
   // The point this one is joined to, or null.
-  AttachmentRecord *peer = nullptr;
+  AttachmentRecord* peer = nullptr;
 };
 
 struct AnimationComponentRecord {
   double state0 = 0, state1 = 1;
-  MGROUP_TRANSFORM *transform = nullptr; // the module's record
-  AnimationComponentRecord *parent = nullptr;
-  std::vector<AnimationComponentRecord *> children;
+  MGROUP_TRANSFORM* transform = nullptr;  // the module's record
+  AnimationComponentRecord* parent = nullptr;
+  std::vector<AnimationComponentRecord*> children;
 };
 
 struct AnimationRecord {
@@ -102,10 +100,10 @@ struct VesselConfig {
   VECTOR3 rot_drag{0, 0, 0};
   VECTOR3 cross_sections{1, 1, 1};
   VECTOR3 camera_offset{0, 0, 0};
-  std::vector<TOUCHDOWNVTX> touchdown; // empty: none set
-  bool touchdown_derived = false; // stiffness and damping derived from the mass
+  std::vector<TOUCHDOWNVTX> touchdown;  // empty: none set
+  bool touchdown_derived = false;       // stiffness and damping derived from the mass
   double mu_lng = 0.1, mu_lat = 0.5;
-  double max_impact_speed = 0; // m/s, from the class file; 0: the host's default
+  double max_impact_speed = 0;  // m/s, from the class file; 0: the host's default
   VECTOR3 dock_pos{0, 0, 0}, dock_dir{0, 0, 1}, dock_rot{0, 1, 0};
   bool has_dock = false;
   double pitch_moment_scale = 0, bank_moment_scale = 0;
@@ -126,56 +124,48 @@ struct VesselConfig {
 
 // Motion of a vessel relative to its reference body, in global axes.
 struct Kinematics {
-  Body *ref = nullptr;
-  VECTOR3 rpos{0, 0, 0};                // m
-  VECTOR3 rvel{0, 0, 0};                // m/s
-  MATRIX3 R{1, 0, 0, 0, 1, 0, 0, 0, 1}; // vessel to global axes
-  VECTOR3 omega{0, 0, 0};               // angular velocity, vessel frame, rad/s
+  Body* ref = nullptr;
+  VECTOR3 rpos{0, 0, 0};                 // m
+  VECTOR3 rvel{0, 0, 0};                 // m/s
+  MATRIX3 R{1, 0, 0, 0, 1, 0, 0, 0, 1};  // vessel to global axes
+  VECTOR3 omega{0, 0, 0};                // angular velocity, vessel frame, rad/s
 };
 
 struct VesselState {
   Kinematics kin;
-  bool landed = false;                 // standing fixed on the rotating surface
-  VECTOR3 landed_surface_pos{0, 0, 0}; // body-fixed position while landed
-  MATRIX3 landed_surface_R{1, 0, 0, 0, 1,
-                           0, 0, 0, 1}; // body-fixed attitude while landed
+  bool landed = false;                                  // standing fixed on the rotating surface
+  VECTOR3 landed_surface_pos{0, 0, 0};                  // body-fixed position while landed
+  MATRIX3 landed_surface_R{1, 0, 0, 0, 1, 0, 0, 0, 1};  // body-fixed attitude while landed
   bool ground_contact = false;
-  bool in_flight_since_contact =
-      true; // airborne long enough that the next contact is a touchdown
-  double airborne_time = 0; // s without ground contact
-  double rest_time =
-      0; // s at rest on the ground; long enough and the vessel becomes landed
-  bool crashed = false; // a crash was written; a wreck is not judged again
-  bool navmode[8] = {}; // indexed by mode number
+  bool in_flight_since_contact = true;  // airborne long enough that the next contact is a touchdown
+  double airborne_time = 0;             // s without ground contact
+  double rest_time = 0;                 // s at rest on the ground; long enough and the vessel becomes landed
+  bool crashed = false;                 // a crash was written; a wreck is not judged again
+  bool navmode[8] = {};                 // indexed by mode number
   // Quantities of the last physics step, for queries and telemetry.
-  double drag = 0; // N, magnitude of the vessel's total drag force
-  VECTOR3 force_local{
-      0, 0, 0}; // total non-gravitational force on the composite, root frame, N
+  double drag = 0;               // N, magnitude of the vessel's total drag force
+  VECTOR3 force_local{0, 0, 0};  // total non-gravitational force on the composite, root frame, N
 };
 
 struct Vessel {
   std::string name;
   std::string class_name;
-  ModuleRecord *module = nullptr; // null for host-native classes
-  VESSEL *iface = nullptr;        // the module's object
+  ModuleRecord* module = nullptr;  // null for host-native classes
+  VESSEL* iface = nullptr;         // the module's object
   VesselConfig config;
   VesselState state;
-  std::string created_by; // creator's name, empty from a scenario
+  std::string created_by;  // creator's name, empty from a scenario
   bool alive = true;
-  bool configured =
-      false; // clbkSetClassCaps has returned: later changes are reported
+  bool configured = false;  // clbkSetClassCaps has returned: later changes are reported
   bool post_creation_pending = true;
   unsigned slot = 0, generation = 0;
 
   double Mass() const;
   double PropellantMass() const;
   // The root of the attachment tree this vessel belongs to (itself if free).
-  Vessel *Root();
-  Vessel *Parent();
-  VESSEL2 *Callbacks() const {
-    return iface && iface->Version() >= 2 ? static_cast<VESSEL2 *>(iface)
-                                          : nullptr;
-  }
+  Vessel* Root();
+  Vessel* Parent();
+  VESSEL2* Callbacks() const { return iface && iface->Version() >= 2 ? static_cast<VESSEL2*>(iface) : nullptr; }
 };
 
-} // namespace host
+}  // namespace host

@@ -17,21 +17,22 @@ namespace host {
 
 namespace {
 
-World *g_current = nullptr;
+World* g_current = nullptr;
 
 // Vessel handles carry a generation so a stale handle finds nothing; body
 // handles live in a separate range.
 constexpr std::uint64_t kBodyTag = 1ull << 62;
 
-} // namespace
+}  // namespace
 
-World *World::Current() { return g_current; }
+World* World::Current() { return g_current; }
 
 World::World(WorldOptions options)
     : options_(std::move(options)),
-      loader_(std::make_unique<ModuleLoader>(options_.config_dir,
-                                             options_.module_dir)),
-      bodies_(SolarSystem()), mjd_(options_.mjd), mjd_at_zero_(options_.mjd) {
+      loader_(std::make_unique<ModuleLoader>(options_.config_dir, options_.module_dir)),
+      bodies_(SolarSystem()),
+      mjd_(options_.mjd),
+      mjd_at_zero_(options_.mjd) {
   previous_ = g_current;
   g_current = this;
   UpdateBodies(bodies_, mjd_);
@@ -39,9 +40,8 @@ World::World(WorldOptions options)
 
 World::~World() {
   // Modules' objects go first, then their libraries.
-  for (auto &v : slots_) {
-    if (!v)
-      continue;
+  for (auto& v : slots_) {
+    if (!v) continue;
     if (v->iface) {
       if (v->module)
         v->module->ovcExit(v->iface);
@@ -52,76 +52,64 @@ World::~World() {
   }
   slots_.clear();
   loader_.reset();
-  if (g_current == this)
-    g_current = previous_;
+  if (g_current == this) g_current = previous_;
 }
 
-Body *World::FindBody(const std::string &name) {
-  for (Body &b : bodies_)
-    if (b.name == name)
-      return &b;
+Body* World::FindBody(const std::string& name) {
+  for (Body& b : bodies_)
+    if (b.name == name) return &b;
   return nullptr;
 }
 
-OBJHANDLE World::Handle(const Vessel &v) const {
-  return reinterpret_cast<OBJHANDLE>(
-      (static_cast<std::uint64_t>(v.generation) << 32) | (v.slot + 1));
+OBJHANDLE World::Handle(const Vessel& v) const {
+  return reinterpret_cast<OBJHANDLE>((static_cast<std::uint64_t>(v.generation) << 32) | (v.slot + 1));
 }
 
-OBJHANDLE World::BodyHandle(const Body &b) const {
-  return reinterpret_cast<OBJHANDLE>(
-      kBodyTag | static_cast<std::uint64_t>(&b - bodies_.data() + 1));
+OBJHANDLE World::BodyHandle(const Body& b) const {
+  return reinterpret_cast<OBJHANDLE>(kBodyTag | static_cast<std::uint64_t>(&b - bodies_.data() + 1));
 }
 
-Body *World::FindBodyByHandle(OBJHANDLE h) {
+Body* World::FindBodyByHandle(OBJHANDLE h) {
   auto raw = reinterpret_cast<std::uint64_t>(h);
-  if (!(raw & kBodyTag))
-    return nullptr;
+  if (!(raw & kBodyTag)) return nullptr;
   std::uint64_t i = (raw & ~kBodyTag) - 1;
   return i < bodies_.size() ? &bodies_[i] : nullptr;
 }
 
-Vessel *World::Find(OBJHANDLE h) {
+Vessel* World::Find(OBJHANDLE h) {
   auto raw = reinterpret_cast<std::uint64_t>(h);
-  if (!raw || (raw & kBodyTag))
-    return nullptr;
+  if (!raw || (raw & kBodyTag)) return nullptr;
   std::uint64_t slot = (raw & 0xffffffffu) - 1;
   auto gen = static_cast<unsigned>(raw >> 32);
-  if (slot >= slots_.size() || !slots_[slot])
-    return nullptr;
-  Vessel *v = slots_[slot].get();
+  if (slot >= slots_.size() || !slots_[slot]) return nullptr;
+  Vessel* v = slots_[slot].get();
   return v->alive && v->generation == gen ? v : nullptr;
 }
 
-Vessel *World::FindByName(const std::string &name) {
+Vessel* World::FindByName(const std::string& name) {
   for (unsigned s : order_)
-    if (slots_[s]->name == name)
-      return slots_[s].get();
+    if (slots_[s]->name == name) return slots_[s].get();
   return nullptr;
 }
 
-std::vector<Vessel *> World::Vessels() {
-  std::vector<Vessel *> out;
+std::vector<Vessel*> World::Vessels() {
+  std::vector<Vessel*> out;
   out.reserve(order_.size());
-  for (unsigned s : order_)
-    out.push_back(slots_[s].get());
+  for (unsigned s : order_) out.push_back(slots_[s].get());
   return out;
 }
 
 std::size_t World::VesselCount() const { return order_.size(); }
 
-Vessel *World::VesselByIndex(std::size_t i) {
-  return i < order_.size() ? slots_[order_[i]].get() : nullptr;
-}
+Vessel* World::VesselByIndex(std::size_t i) { return i < order_.size() ? slots_[order_[i]].get() : nullptr; }
 
-Event World::MakeEvent(const std::string &event, const Vessel *v) const {
+Event World::MakeEvent(const std::string& event, const Vessel* v) const {
   Event e;
   StampEvent(e, event, v);
   return e;
 }
 
-void World::StampEvent(Event &e, const std::string &event,
-                       const Vessel *v) const {
+void World::StampEvent(Event& e, const std::string& event, const Vessel* v) const {
   e.t = simt_;
   e.event = event;
   e.vessel.clear();
@@ -129,7 +117,7 @@ void World::StampEvent(Event &e, const std::string &event,
   e.alt = e.airspeed = 0;
   if (v) {
     e.vessel = v->name;
-    const Body *b = v->state.kin.ref;
+    const Body* b = v->state.kin.ref;
     if (b && b->soi > 0) {
       e.near_body = true;
       e.alt = Altitude(*v);
@@ -138,20 +126,17 @@ void World::StampEvent(Event &e, const std::string &event,
   }
 }
 
-void World::Warn(const Vessel *v, const std::string &message) {
-  if (!warned_.insert((v ? v->name : std::string()) + '\n' + message).second)
-    return;
+void World::Warn(const Vessel* v, const std::string& message) {
+  if (!warned_.insert((v ? v->name : std::string()) + '\n' + message).second) return;
   Event e = MakeEvent("warning", v);
   e.Add("message", message);
   events_.Emit(std::move(e));
 }
 
-void World::ConfigChanged(const Vessel &v, const char *op,
-                          std::string_view args) {
-  if (!v.configured)
-    return;
+void World::ConfigChanged(const Vessel& v, const char* op, std::string_view args) {
+  if (!v.configured) return;
   static const std::string kConfig = "config";
-  Event &e = config_event_;
+  Event& e = config_event_;
   StampEvent(e, kConfig, &v);
   if (e.fields.size() != 2) {
     e.fields.clear();
@@ -159,27 +144,22 @@ void World::ConfigChanged(const Vessel &v, const char *op,
   }
   std::get<std::string>(e.fields[0].second).assign(op);
   std::get<std::string>(e.fields[1].second).assign(args.data(), args.size());
-  events_.Emit(static_cast<const Event &>(e));
+  events_.Emit(static_cast<const Event&>(e));
 }
 
-Vessel &World::Instantiate(const std::string &wanted,
-                           const std::string &class_name,
-                           const std::string &created_by) {
+Vessel& World::Instantiate(const std::string& wanted, const std::string& class_name, const std::string& created_by) {
   // Resolve the class first: an unknown class creates nothing.
-  const ClassConfig &cfg = loader_->Class(class_name);
-  ModuleRecord *module = loader_->ModuleFor(class_name);
+  const ClassConfig& cfg = loader_->Class(class_name);
+  ModuleRecord* module = loader_->ModuleFor(class_name);
 
   std::string name = wanted;
-  for (int k = 2; FindByName(name); ++k)
-    name = wanted + "_" + std::to_string(k);
+  for (int k = 2; FindByName(name); ++k) name = wanted + "_" + std::to_string(k);
 
   unsigned slot = 0;
-  while (slot < slots_.size() && slots_[slot])
-    ++slot;
-  if (slot == slots_.size())
-    slots_.emplace_back();
+  while (slot < slots_.size() && slots_[slot]) ++slot;
+  if (slot == slots_.size()) slots_.emplace_back();
   slots_[slot] = std::make_unique<Vessel>();
-  Vessel &v = *slots_[slot];
+  Vessel& v = *slots_[slot];
   v.name = name;
   v.class_name = class_name;
   v.module = module;
@@ -198,8 +178,7 @@ Vessel &World::Instantiate(const std::string &wanted,
   if (!v.iface || !v.Callbacks()) {
     order_.pop_back();
     slots_[slot].reset();
-    throw HostError(kExitUnavailable, "class " + class_name + ": module " +
-                                          (module ? module->path : "(host)") +
+    throw HostError(kExitUnavailable, "class " + class_name + ": module " + (module ? module->path : "(host)") +
                                           " created no vessel object");
   }
   v.config.max_impact_speed = cfg.max_impact_speed;
@@ -208,19 +187,16 @@ Vessel &World::Instantiate(const std::string &wanted,
   return v;
 }
 
-void World::ApplyStatus(Vessel &v, const VESSELSTATUS &s) {
-  Body *b = FindBodyByHandle(s.rbody);
-  if (!b)
-    b = v.state.kin.ref;
+void World::ApplyStatus(Vessel& v, const VESSELSTATUS& s) {
+  Body* b = FindBodyByHandle(s.rbody);
+  if (!b) b = v.state.kin.ref;
   // Only where and how it moves: its tanks and engines are its own class's.
   Place(v, *b, s.rpos, s.rvel, MatrixFromAngles(s.arot), s.vrot);
 }
 
-Vessel &World::CreateVessel(const std::string &name,
-                            const std::string &class_name,
-                            const VESSELSTATUS &status,
-                            const std::string &created_by) {
-  Vessel &v = Instantiate(name, class_name, created_by);
+Vessel& World::CreateVessel(const std::string& name, const std::string& class_name, const VESSELSTATUS& status,
+                            const std::string& created_by) {
+  Vessel& v = Instantiate(name, class_name, created_by);
   ApplyStatus(v, status);
   if (status.status == 1) {
     double lon, lat, heading;
@@ -238,9 +214,8 @@ void World::FinishCreation() {
   for (bool again = true; again;) {
     again = false;
     for (std::size_t i = 0; i < order_.size(); ++i) {
-      Vessel &v = *slots_[order_[i]];
-      if (!v.alive || !v.post_creation_pending)
-        continue;
+      Vessel& v = *slots_[order_[i]];
+      if (!v.alive || !v.post_creation_pending) continue;
       v.post_creation_pending = false;
       acting_ = Handle(v);
       v.Callbacks()->clbkPostCreation();
@@ -250,11 +225,10 @@ void World::FinishCreation() {
   }
 }
 
-void World::Unlink(Vessel &v) {
-  for (auto &a : v.config.attachments) {
-    if (!a->peer)
-      continue;
-    Vessel *other = a->peer->owner;
+void World::Unlink(Vessel& v) {
+  for (auto& a : v.config.attachments) {
+    if (!a->peer) continue;
+    Vessel* other = a->peer->owner;
     Event e = MakeEvent("detached", a->toparent ? &v : other);
     e.Add("parent", a->toparent ? other->name : v.name);
     a->peer->peer = nullptr;
@@ -263,26 +237,22 @@ void World::Unlink(Vessel &v) {
   }
 }
 
-bool World::DeleteVessel(Vessel &v, const std::string &by) {
-  if (!v.alive)
-    return false;
+bool World::DeleteVessel(Vessel& v, const std::string& by) {
+  if (!v.alive) return false;
   Unlink(v);
   Event e = MakeEvent("deleted", &v);
   e.Add("by", by);
   v.alive = false;
   order_.erase(std::find(order_.begin(), order_.end(), v.slot));
   events_.Emit(std::move(e));
-  if (Find(focus_) == nullptr)
-    SetFocus(order_.empty() ? nullptr : slots_[order_.front()].get());
-  if (!in_step_)
-    Prune();
+  if (Find(focus_) == nullptr) SetFocus(order_.empty() ? nullptr : slots_[order_.front()].get());
+  if (!in_step_) Prune();
   return true;
 }
 
 void World::Prune() {
-  for (auto &v : slots_) {
-    if (!v || v->alive)
-      continue;
+  for (auto& v : slots_) {
+    if (!v || v->alive) continue;
     if (v->iface) {
       if (v->module)
         v->module->ovcExit(v->iface);
@@ -293,77 +263,60 @@ void World::Prune() {
   }
 }
 
-void World::SetFocus(Vessel *v) {
+void World::SetFocus(Vessel* v) {
   OBJHANDLE h = v ? Handle(*v) : nullptr;
-  if (h == focus_)
-    return;
-  Vessel *old = Find(focus_);
+  if (h == focus_) return;
+  Vessel* old = Find(focus_);
   focus_ = h;
-  if (old && old->Callbacks())
-    old->Callbacks()->clbkFocusChanged(false, h, old ? Handle(*old) : nullptr);
-  if (v && v->Callbacks())
-    v->Callbacks()->clbkFocusChanged(true, h, old ? Handle(*old) : nullptr);
-  if (v)
-    events_.Emit(MakeEvent("focus", v));
+  if (old && old->Callbacks()) old->Callbacks()->clbkFocusChanged(false, h, old ? Handle(*old) : nullptr);
+  if (v && v->Callbacks()) v->Callbacks()->clbkFocusChanged(true, h, old ? Handle(*old) : nullptr);
+  if (v) events_.Emit(MakeEvent("focus", v));
 }
 
-int World::PressKey(Vessel &v, int key, const std::vector<int> &modifiers,
-                    const std::string &label) {
+int World::PressKey(Vessel& v, int key, const std::vector<int>& modifiers, const std::string& label) {
   std::array<char, 256> kstate = held_;
   for (int m : modifiers)
-    if (m >= 0 && m < 256)
-      kstate[m] = static_cast<char>(0x80);
-  if (key >= 0 && key < 256)
-    kstate[key] = static_cast<char>(0x80);
+    if (m >= 0 && m < 256) kstate[m] = static_cast<char>(0x80);
+  if (key >= 0 && key < 256) kstate[key] = static_cast<char>(0x80);
   Event e = MakeEvent("key", &v);
   char code[16];
   std::snprintf(code, sizeof code, "0x%02X", key);
   e.Add("key", label.empty() ? std::string(code) : label);
   events_.Emit(std::move(e));
   acting_ = Handle(v);
-  int taken = v.Callbacks()->clbkConsumeBufferedKey(static_cast<DWORD>(key),
-                                                    true, kstate.data());
+  int taken = v.Callbacks()->clbkConsumeBufferedKey(static_cast<DWORD>(key), true, kstate.data());
   if (v.alive) {
-    if (key >= 0 && key < 256)
-      kstate[key] = 0;
-    v.Callbacks()->clbkConsumeBufferedKey(static_cast<DWORD>(key), false,
-                                          kstate.data());
+    if (key >= 0 && key < 256) kstate[key] = 0;
+    v.Callbacks()->clbkConsumeBufferedKey(static_cast<DWORD>(key), false, kstate.data());
   }
   acting_ = nullptr;
   Prune();
   return taken;
 }
 
-void World::HoldKeys(const std::vector<int> &keys, double until) {
+void World::HoldKeys(const std::vector<int>& keys, double until) {
   for (int k : keys) {
-    if (k < 0 || k >= 256)
-      continue;
+    if (k < 0 || k >= 256) continue;
     held_[k] = static_cast<char>(0x80);
     held_until_.emplace_back(k, until);
   }
 }
 
-std::vector<HudText> World::DrawHud(Vessel &v, int width, int height) {
+std::vector<HudText> World::DrawHud(Vessel& v, int width, int height) {
   RecordingSketchpad skp;
   if (v.iface && v.iface->Version() >= 3) {
-    HUDPAINTSPEC hps{width,      height,        width / 2,
-                     height / 2, height / 30.0, height / 32};
-    static_cast<VESSEL3 *>(v.iface)->clbkDrawHUD(0, &hps, &skp);
+    HUDPAINTSPEC hps{width, height, width / 2, height / 2, height / 30.0, height / 32};
+    static_cast<VESSEL3*>(v.iface)->clbkDrawHUD(0, &hps, &skp);
   }
   return skp.Texts();
 }
 
-bool World::Attach(Vessel &parent, AttachmentRecord &pp, Vessel &child,
-                   AttachmentRecord &cp) {
-  if (&parent == &child || pp.owner != &parent || cp.owner != &child ||
-      pp.toparent || !cp.toparent)
-    return false;
-  if (pp.peer || cp.peer)
-    return false;
+bool World::Attach(Vessel& parent, AttachmentRecord& pp, Vessel& child, AttachmentRecord& cp) {
+  if (&parent == &child || pp.owner != &parent || cp.owner != &child || pp.toparent || !cp.toparent) return false;
+  if (pp.peer || cp.peer) return false;
   // no cycles: the child must not be an ancestor of the parent
-  for (Vessel *a = &parent; a; a = a->Parent())
-    if (a == &child)
-      return false;
+  for (Vessel* a = &parent; a; a = a->Parent())
+    if (a == &child) return false;
   pp.peer = &cp;
   cp.peer = &pp;
   child.state.landed = false;
@@ -374,24 +327,22 @@ bool World::Attach(Vessel &parent, AttachmentRecord &pp, Vessel &child,
   return true;
 }
 
-bool World::Detach(Vessel &parent, AttachmentRecord &pp, double vel) {
-  if (pp.owner != &parent || pp.toparent || !pp.peer)
-    return false;
-  AttachmentRecord &cp = *pp.peer;
-  Vessel &child = *cp.owner;
+bool World::Detach(Vessel& parent, AttachmentRecord& pp, double vel) {
+  if (pp.owner != &parent || pp.toparent || !pp.peer) return false;
+  AttachmentRecord& cp = *pp.peer;
+  Vessel& child = *cp.owner;
   pp.peer = nullptr;
   cp.peer = nullptr;
-  if (std::isfinite(vel) && vel != 0)
-    child.state.kin.rvel += Mul(parent.state.kin.R, unit(pp.dir)) * vel;
+  if (std::isfinite(vel) && vel != 0) child.state.kin.rvel += Mul(parent.state.kin.R, unit(pp.dir)) * vel;
   Event e = MakeEvent("detached", &child);
   e.Add("parent", parent.name);
   events_.Emit(std::move(e));
   return true;
 }
 
-void World::Place(Vessel &v, Body &ref, const VECTOR3 &rpos,
-                  const VECTOR3 &rvel, const MATRIX3 &R, const VECTOR3 &omega) {
-  Kinematics &k = v.state.kin;
+void World::Place(Vessel& v, Body& ref, const VECTOR3& rpos, const VECTOR3& rvel, const MATRIX3& R,
+                  const VECTOR3& omega) {
+  Kinematics& k = v.state.kin;
   k.ref = &ref;
   k.rpos = rpos;
   k.rvel = rvel;
@@ -416,9 +367,8 @@ void World::Step(double dt) {
       ++it;
     }
   }
-  for (const auto &[k, until] : held_until_)
-    held_[k] = static_cast<char>(0x80);
-  if (Vessel *f = Find(focus_)) {
+  for (const auto& [k, until] : held_until_) held_[k] = static_cast<char>(0x80);
+  if (Vessel* f = Find(focus_)) {
     std::array<char, 256> kstate = held_;
     acting_ = focus_;
     f->Callbacks()->clbkConsumeDirectKey(kstate.data());
@@ -428,9 +378,8 @@ void World::Step(double dt) {
   // first step
   step_order_.assign(order_.begin(), order_.end());
   for (unsigned s : step_order_) {
-    Vessel *v = slots_[s].get();
-    if (!v || !v->alive || v->post_creation_pending)
-      continue;
+    Vessel* v = slots_[s].get();
+    if (!v || !v->alive || v->post_creation_pending) continue;
     acting_ = Handle(*v);
     v->Callbacks()->clbkPreStep(simt_, dt, mjd_);
   }
@@ -453,9 +402,8 @@ void World::Step(double dt) {
   StepDynamics(*this, dt);
 
   for (unsigned s : step_order_) {
-    Vessel *v = slots_[s].get();
-    if (!v || !v->alive || v->post_creation_pending)
-      continue;
+    Vessel* v = slots_[s].get();
+    if (!v || !v->alive || v->post_creation_pending) continue;
     acting_ = Handle(*v);
     v->Callbacks()->clbkPostStep(simt_, dt, mjd_);
   }
@@ -464,4 +412,4 @@ void World::Step(double dt) {
   Prune();
 }
 
-} // namespace host
+}  // namespace host

@@ -10,35 +10,33 @@
 namespace {
 
 class EntryPoints : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    std::string path =
-        std::string(QUARN_BUILD_DIR) + "/lib/quarn_heatshield.so";
+    std::string path = std::string(QUARN_BUILD_DIR) + "/lib/quarn_heatshield.so";
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
   }
   void TearDown() override {
-    if (handle_)
-      dlclose(handle_);
+    if (handle_) dlclose(handle_);
   }
-  template <class F> F Sym(const char *name) {
+  template <class F>
+  F Sym(const char* name) {
     return reinterpret_cast<F>(dlsym(handle_, name));
   }
-  void *handle_ = nullptr;
+  void* handle_ = nullptr;
 };
 
 // One object per call, bound to the handle and flight model it was made for;
 // exit takes it back (the leak check of the sanitizer build sees one left), or
 // does nothing for null.
 TEST_F(EntryPoints, InitMakesAnObjectForItsVesselAndExitTakesItBack) {
-  auto init = Sym<VESSEL *(*)(OBJHANDLE, int)>("ovcInit");
-  auto exit = Sym<void (*)(VESSEL *)>("ovcExit");
+  auto init = Sym<VESSEL* (*)(OBJHANDLE, int)>("ovcInit");
+  auto exit = Sym<void (*)(VESSEL*)>("ovcExit");
   ASSERT_NE(init, nullptr);
   ASSERT_NE(exit, nullptr);
-  const auto h1 = reinterpret_cast<OBJHANDLE>(0x101),
-             h2 = reinterpret_cast<OBJHANDLE>(0x202);
-  VESSEL *a = init(h1, 2);
-  VESSEL *b = init(h2, 1);
+  const auto h1 = reinterpret_cast<OBJHANDLE>(0x101), h2 = reinterpret_cast<OBJHANDLE>(0x202);
+  VESSEL* a = init(h1, 2);
+  VESSEL* b = init(h2, 1);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
@@ -63,11 +61,10 @@ TEST_F(EntryPoints, VersionIsTheInterfaceDateAndStaysTheSame) {
 }
 
 TEST_F(EntryPoints, ModuleDateInTheCompilersFormat) {
-  auto date = Sym<const char *(*)()>("ModuleDate");
+  auto date = Sym<const char* (*)()>("ModuleDate");
   ASSERT_NE(date, nullptr);
-  EXPECT_TRUE(
-      std::regex_match(date(), std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|"
-                                          "Sep|Oct|Nov|Dec) [ 123]\\d \\d{4}")))
+  EXPECT_TRUE(std::regex_match(date(), std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|"
+                                                  "Sep|Oct|Nov|Dec) [ 123]\\d \\d{4}")))
       << date();
   EXPECT_GT(Date2Int(date()), 20160828);
 }
@@ -80,4 +77,4 @@ TEST(Date2Int, ReadsTheCompilersDateFormat) {
   EXPECT_EQ(Date2Int(nullptr), 0);
 }
 
-} // namespace
+}  // namespace

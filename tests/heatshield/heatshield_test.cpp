@@ -14,7 +14,7 @@ namespace {
 
 using testing_support::WorldTest;
 
-const char *const kScenario = R"(BEGIN_ENVIRONMENT
+const char* const kScenario = R"(BEGIN_ENVIRONMENT
   System Sol
   Date MJD 61270.5
 END_ENVIRONMENT
@@ -32,8 +32,8 @@ END
 END_SHIPS
 )";
 
-void ExpectHeatShieldConfiguration(const host::Vessel &v) {
-  const host::VesselConfig &c = v.config;
+void ExpectHeatShieldConfiguration(const host::Vessel& v) {
+  const host::VesselConfig& c = v.config;
   EXPECT_DOUBLE_EQ(c.empty_mass, 80.0);
   EXPECT_DOUBLE_EQ(v.Mass(), 80.0);
   EXPECT_EQ(c.cw_z_pos, 2);
@@ -50,8 +50,7 @@ void ExpectHeatShieldConfiguration(const host::Vessel &v) {
   testing_support::ExpectVec(c.meshes[0].offset, {0, 0, 0});
   EXPECT_EQ(c.meshes[0].visibility, MESHVIS_EXTERNAL);
   ASSERT_EQ(c.touchdown.size(), 3u);
-  const double expected[3][3] = {
-      {0, 2, 0.2}, {-1.732, -1, 0.2}, {1.732, -1, 0.2}};
+  const double expected[3][3] = {{0, 2, 0.2}, {-1.732, -1, 0.2}, {1.732, -1, 0.2}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(c.touchdown[i].pos.x, expected[i][0]);
     EXPECT_EQ(c.touchdown[i].pos.y, expected[i][1]);
@@ -73,13 +72,12 @@ TEST_F(WorldTest, HeatShieldCreatedInFlightIsConfigured) {
   VESSELSTATUS vs{};
   vs.rbody = oapiGetObjectByName("Mars");
   vs.rpos = {3394500, 0, 0};
-  ExpectHeatShieldConfiguration(World().CreateVessel(
-      "KTX_Heatshield", "QUARN/quarn_htshld", vs, "KTX_Capsule"));
+  ExpectHeatShieldConfiguration(World().CreateVessel("KTX_Heatshield", "QUARN/quarn_htshld", vs, "KTX_Capsule"));
 }
 
 TEST_F(WorldTest, HeatShieldFromAScenarioIsConfiguredTheSame) {
   Load(kScenario);
-  host::Vessel *v = World().FindByName("KTX_Heatshield");
+  host::Vessel* v = World().FindByName("KTX_Heatshield");
   ASSERT_NE(v, nullptr);
   ExpectHeatShieldConfiguration(*v);
 }
@@ -88,9 +86,8 @@ TEST_F(WorldTest, HeatShieldSavesOnlyStandardLinesAndRoundTrips) {
   Load(kScenario);
   std::string first = World().SaveScenario();
   // the block's lines, by key: the host's standard ones only
-  const std::set<std::string> standard = {
-      "STATUS", "RPOS",     "RVEL",    "AROT",    "VROT",    "POS",
-      "HEADING", "PRPLEVEL", "THLEVEL", "NAVMODE", "ATTACHED"};
+  const std::set<std::string> standard = {"STATUS",  "RPOS",     "RVEL",    "AROT",    "VROT",    "POS",
+                                          "HEADING", "PRPLEVEL", "THLEVEL", "NAVMODE", "ATTACHED"};
   std::istringstream in(first);
   std::string line;
   bool inside = false;
@@ -114,4 +111,4 @@ TEST_F(WorldTest, HeatShieldSavesOnlyStandardLinesAndRoundTrips) {
   EXPECT_EQ(World().SaveScenario(), first);
 }
 
-} // namespace
+}  // namespace

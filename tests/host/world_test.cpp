@@ -18,7 +18,7 @@ namespace {
 
 using testing_support::WorldTest;
 
-const char *const kProbeScenario = R"(BEGIN_ENVIRONMENT
+const char* const kProbeScenario = R"(BEGIN_ENVIRONMENT
   System Sol
   Date MJD 61270.5
 END_ENVIRONMENT
@@ -37,7 +37,7 @@ END_SHIPS
 )";
 
 class LifecycleTest : public WorldTest {
-protected:
+ protected:
   void SetUp() override {
     WorldTest::SetUp();
     AddClass("test/probe", "Module = quarn_test_probe\n");
@@ -45,9 +45,8 @@ protected:
     setenv("QUARN_PROBE_EXIT_MARKER", marker_.c_str(), 1);
   }
   std::string Log() {
-    auto *m = World().Loader().Load("quarn_test_probe");
-    auto log =
-        reinterpret_cast<const char *(*)()>(dlsym(m->handle, "ProbeLog"));
+    auto* m = World().Loader().Load("quarn_test_probe");
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(m->handle, "ProbeLog"));
     auto clear = reinterpret_cast<void (*)()>(dlsym(m->handle, "ProbeClear"));
     std::string s = log();
     clear();
@@ -58,20 +57,19 @@ protected:
 
 TEST_F(LifecycleTest, CallbacksInTheirOrder) {
   Load(kProbeScenario);
-  EXPECT_EQ(
-      Log(),
-      "Maker:setclasscaps Maker:loadstate Victim:setclasscaps Victim:loadstate "
-      "Maker:postcreation Victim:postcreation ");
+  EXPECT_EQ(Log(),
+            "Maker:setclasscaps Maker:loadstate Victim:setclasscaps Victim:loadstate "
+            "Maker:postcreation Victim:postcreation ");
 
   // Maker creates "Made" and deletes "Victim" in its pre-step: Victim misses
   // the rest of the step and goes at its end; Made is set up at once and steps
   // from the next frame on.
   World().Step(0.01);
-  EXPECT_EQ(Log(),
-            "Maker:prestep Made:setclasscaps Maker:poststep Victim:exit ");
+  EXPECT_EQ(Log(), "Maker:prestep Made:setclasscaps Maker:poststep Victim:exit ");
   World().Step(0.01);
-  EXPECT_EQ(Log(), "Made:postcreation Maker:prestep Made:prestep "
-                   "Maker:poststep Made:poststep ");
+  EXPECT_EQ(Log(),
+            "Made:postcreation Maker:prestep Made:prestep "
+            "Maker:poststep Made:poststep ");
 
   const auto created = World().Events().Named("created");
   ASSERT_EQ(created.size(), 3u);
@@ -98,8 +96,7 @@ TEST_F(LifecycleTest, SecondVesselOfANameGetsAUniqueOne) {
   VESSELSTATUS vs{};
   vs.rbody = oapiGetObjectByName("Mars");
   vs.rpos = {3.6e6, 0, 0};
-  EXPECT_STREQ(World().CreateVessel("Maker", "test/probe", vs).name.c_str(),
-               "Maker_2");
+  EXPECT_STREQ(World().CreateVessel("Maker", "test/probe", vs).name.c_str(), "Maker_2");
 }
 
 TEST_F(LifecycleTest, ModulesUnloadAtTheEndAndTheirExitHookRuns) {
@@ -115,13 +112,10 @@ TEST_F(WorldTest, UnknownClassNamesTheClassAndTheFileLookedFor) {
   try {
     World().CreateVessel("X", "QUARN/nothing_here", vs);
     FAIL() << "no error";
-  } catch (const host::HostError &e) {
+  } catch (const host::HostError& e) {
     EXPECT_EQ(e.code, host::kExitUnavailable);
-    EXPECT_NE(std::string(e.what()).find("QUARN/nothing_here"),
-              std::string::npos)
-        << e.what();
-    EXPECT_NE(std::string(e.what()).find("nothing_here.cfg"), std::string::npos)
-        << e.what();
+    EXPECT_NE(std::string(e.what()).find("QUARN/nothing_here"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("nothing_here.cfg"), std::string::npos) << e.what();
   }
 }
 
@@ -131,13 +125,10 @@ TEST_F(WorldTest, MissingModuleLibraryNamesTheFile) {
   try {
     World().CreateVessel("X", "test/ghost", vs);
     FAIL() << "no error";
-  } catch (const host::HostError &e) {
+  } catch (const host::HostError& e) {
     EXPECT_EQ(e.code, host::kExitUnavailable);
-    EXPECT_NE(std::string(e.what()).find("quarn_no_such_module.so"),
-              std::string::npos)
-        << e.what();
-    EXPECT_NE(std::string(e.what()).find("test/ghost"), std::string::npos)
-        << e.what();
+    EXPECT_NE(std::string(e.what()).find("quarn_no_such_module.so"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("test/ghost"), std::string::npos) << e.what();
   }
   EXPECT_EQ(World().VesselCount(), 0u);
 }
@@ -147,25 +138,20 @@ TEST_F(WorldTest, ScenarioErrorsNameFileLineAndExpectation) {
   struct Case {
     std::string body;
     int line;
-    const char *expected;
+    const char* expected;
   };
-  for (const Case &c :
-       {Case{"  STATUS Orbiting Mars\n  RPOS 1 2\nEND\nEND_SHIPS\n", 4, "RPOS"},
-        Case{"  STATUS Orbiting Vulcan\n  RPOS 3500000 0 0\nEND\nEND_SHIPS\n",
-             2, "body"},
-        Case{"  STATUS Orbiting Mars\n  WOBBLE 3\nEND\nEND_SHIPS\n", 4,
-             "WOBBLE"},
-        Case{"  STATUS Orbiting Mars\n  PRPLEVEL 0:1\nEND\nEND_SHIPS\n", 2,
-             "PRPLEVEL"}}) {
+  for (const Case& c : {Case{"  STATUS Orbiting Mars\n  RPOS 1 2\nEND\nEND_SHIPS\n", 4, "RPOS"},
+                        Case{"  STATUS Orbiting Vulcan\n  RPOS 3500000 0 0\nEND\nEND_SHIPS\n", 2, "body"},
+                        Case{"  STATUS Orbiting Mars\n  WOBBLE 3\nEND\nEND_SHIPS\n", 4, "WOBBLE"},
+                        Case{"  STATUS Orbiting Mars\n  PRPLEVEL 0:1\nEND\nEND_SHIPS\n", 2, "PRPLEVEL"}}) {
     world_.reset();
     try {
       Load(head + c.body);
       ADD_FAILURE() << "accepted: " << c.body;
-    } catch (const host::HostError &e) {
+    } catch (const host::HostError& e) {
       EXPECT_EQ(e.code, host::kExitDataErr);
       std::string what = e.what();
-      EXPECT_EQ(what.rfind("test.scn:" + std::to_string(c.line) + ":", 0), 0u)
-          << what;
+      EXPECT_EQ(what.rfind("test.scn:" + std::to_string(c.line) + ":", 0), 0u) << what;
       EXPECT_NE(what.find(c.expected), std::string::npos) << what;
     }
   }
@@ -177,45 +163,35 @@ TEST_F(WorldTest, AirfoilsAndCrossSectionsRefuseABadArea) {
   VESSELSTATUS vs{};
   vs.rbody = World().BodyHandle(*World().FindBody("Mars"));
   vs.rpos = {3.6e6, 0, 0};
-  host::Vessel &v = World().CreateVessel("Plate", "test/plate", vs);
-  VESSEL &plate = *v.iface;
+  host::Vessel& v = World().CreateVessel("Plate", "test/plate", vs);
+  VESSEL& plate = *v.iface;
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();
 
-  AIRFOILHANDLE wing = plate.CreateAirfoil3(LIFT_VERTICAL, {0, 0, 0}, nullptr,
-                                            nullptr, 1, 2, 1);
+  AIRFOILHANDLE wing = plate.CreateAirfoil3(LIFT_VERTICAL, {0, 0, 0}, nullptr, nullptr, 1, 2, 1);
   ASSERT_NE(wing, nullptr);
   for (double bad : {-93.0, -1e-300, nan, inf}) {
-    EXPECT_FALSE(plate.EditAirfoil(wing, AIRFOIL_AREA | AIRFOIL_CHORD,
-                                   {0, 0, 0}, nullptr, 5, bad, 1))
-        << bad;
-    EXPECT_EQ(plate.CreateAirfoil3(LIFT_HORIZONTAL, {0, 0, 0}, nullptr,
-                                   nullptr, 1, bad, 1),
-              nullptr)
-        << bad;
+    EXPECT_FALSE(plate.EditAirfoil(wing, AIRFOIL_AREA | AIRFOIL_CHORD, {0, 0, 0}, nullptr, 5, bad, 1)) << bad;
+    EXPECT_EQ(plate.CreateAirfoil3(LIFT_HORIZONTAL, {0, 0, 0}, nullptr, nullptr, 1, bad, 1), nullptr) << bad;
     plate.SetCrossSections({1, bad, 3});
   }
   ASSERT_EQ(v.config.airfoils.size(), 1u);
   EXPECT_EQ(v.config.airfoils[0]->area, 2);
-  EXPECT_EQ(v.config.airfoils[0]->chord, 1); // the whole edit is ignored
+  EXPECT_EQ(v.config.airfoils[0]->chord, 1);  // the whole edit is ignored
   EXPECT_EQ(v.config.cross_sections.y, 1);
   // an area not flagged for the edit is not looked at; 0 is an area
-  EXPECT_TRUE(plate.EditAirfoil(wing, AIRFOIL_CHORD, {0, 0, 0}, nullptr, 5,
-                                -93, 1));
-  EXPECT_TRUE(plate.EditAirfoil(wing, AIRFOIL_AREA, {0, 0, 0}, nullptr, 5, 0,
-                                1));
+  EXPECT_TRUE(plate.EditAirfoil(wing, AIRFOIL_CHORD, {0, 0, 0}, nullptr, 5, -93, 1));
+  EXPECT_TRUE(plate.EditAirfoil(wing, AIRFOIL_AREA, {0, 0, 0}, nullptr, 5, 0, 1));
   EXPECT_EQ(v.config.airfoils[0]->area, 0);
   plate.SetCrossSections({1, 0, 3});
   EXPECT_EQ(v.config.cross_sections.y, 0);
 
   std::vector<std::string> warnings;
-  for (const host::Event *e : World().Events().Named("warning"))
+  for (const host::Event* e : World().Events().Named("warning"))
     warnings.push_back(std::get<std::string>(*e->Find("message")));
-  EXPECT_EQ(warnings,
-            (std::vector<std::string>{
-                "EditAirfoil: area must be finite and not negative",
-                "CreateAirfoil3: area must be finite and not negative",
-                "SetCrossSections: area must be finite and not negative"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"EditAirfoil: area must be finite and not negative",
+                                                "CreateAirfoil3: area must be finite and not negative",
+                                                "SetCrossSections: area must be finite and not negative"}));
 }
 
 // The status places the new vessel; its tanks and engines are its own class's,
@@ -227,7 +203,7 @@ TEST_F(WorldTest, CreatedVesselStartsFromItsClassesSetUp) {
   vs.rvel = {0, 0, 3400};
   vs.fuel = 0.25;
   vs.eng_main = 0.8;
-  host::Vessel &v = World().CreateVessel("Stage", "brakka_launcher", vs);
+  host::Vessel& v = World().CreateVessel("Stage", "brakka_launcher", vs);
   EXPECT_EQ(v.PropellantMass(), 360000);
   EXPECT_EQ(v.iface->GetThrusterGroupLevel(THGROUP_MAIN), 0);
   EXPECT_EQ(v.state.kin.rpos.x, 3.6e6);
@@ -245,8 +221,7 @@ TEST_F(WorldTest, TimeIsCountedInSteps) {
   World().Step(0.004);
   const double t0 = World().SimTime();
   EXPECT_DOUBLE_EQ(t0, 13.734);
-  for (int n = 1; n <= 10; ++n)
-    World().Step(0.01);
+  for (int n = 1; n <= 10; ++n) World().Step(0.01);
   EXPECT_EQ(World().SimTime(), t0 + 10 * 0.01);
 }
 
@@ -258,15 +233,14 @@ TEST_F(WorldTest, AtmosphereLineChoosesTheAirAndIsSavedBack) {
   EXPECT_EQ(World().SaveScenario().find("Atmosphere"), std::string::npos);
   world_.reset();
   Load(env + "  Atmosphere Mars glenn\nEND_ENVIRONMENT\n");
-  const host::Body &mars = *World().FindBody("Mars");
+  const host::Body& mars = *World().FindBody("Mars");
   EXPECT_STREQ(mars.atmosphere->Name(), host::MarsGlennAtmosphere()->Name());
   EXPECT_NEAR(mars.atmosphere->At(0).density, 0.01503, 1e-5);
   const std::string saved = World().SaveScenario();
-  EXPECT_NE(saved.find("  Atmosphere Mars glenn\n"), std::string::npos)
-      << saved;
+  EXPECT_NE(saved.find("  Atmosphere Mars glenn\n"), std::string::npos) << saved;
   host::Scenario again = host::ParseScenario(saved, "final.scn");
   ASSERT_EQ(again.atmospheres.size(), 1u);
   EXPECT_EQ(again.atmospheres[0].model, "glenn");
 }
 
-} // namespace
+}  // namespace
