@@ -129,6 +129,11 @@ struct Child {
 void BecomeRunProcess(pid_t campaign) {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // held by the campaign's loop (StopSignalsHeld)
   app::ClearStopRequest();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != campaign) _exit(1);
@@ -174,17 +179,41 @@ Child Start(const std::function<std::string()>& work, long index, double timeout
   return c;
 }
 
+// Stop signals held back while the campaign works, let in only while it waits for its runs
+// (ppoll): a signal that came just before the wait would otherwise leave it asleep until a run's
+// deadline, a minute or more.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stop, &open_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &open_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+  const sigset_t* Open() const { return &open_; }
+
+ private:
+  sigset_t open_;
+};
+
 // Waits until a child has replied and ended, or is out of time (it is killed), or a signal
-// comes; returns the children that are done, taken out of `running`.
-std::vector<Child> Wait(std::vector<Child>& running) {
+// comes (with `open` the signal mask to wait under); returns the children that are done, taken
+// out of `running`.
+std::vector<Child> Wait(std::vector<Child>& running, const sigset_t* open = nullptr) {
   Clock::time_point soonest = Clock::time_point::max();
   for (const Child& c : running) soonest = std::min(soonest, c.deadline);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count() + 1;
   std::vector<pollfd> fds;
   for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
-  const int ready = poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, 60000)));
+  const long long ms = std::clamp<long long>(wait, 0, 60000);
+  const timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  const int ready = ppoll(fds.data(), fds.size(), &timeout, open);
   if (ready < 0 && errno != EINTR)
-    throw host::HostError(host::kExitSoftware, std::string("poll: ") + std::strerror(errno));
+    throw host::HostError(host::kExitSoftware, std::string("ppoll: ") + std::strerror(errno));
   std::vector<Child> done;
   const Clock::time_point now = Clock::now();
   for (std::size_t i = fds.size(); i-- > 0;) {
@@ -318,6 +347,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   long cut = s.end;  // the first run a stop signal cut short: no row from it on is written
   std::vector<Child> running;
   bar.Update(0, 0);
+  const StopSignalsHeld held;
   for (;;) {
     if (!flown.signal && (flown.signal = app::StopSignal())) {
       // the runs in flight may finish (they take a fraction of a second); one that hangs is not
@@ -339,7 +369,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
       ++next_run;
     }
     if (running.empty()) break;
-    for (Child& c : Wait(running)) {
+    for (Child& c : Wait(running, held.Open())) {
       if (c.killed && c.interrupted) {
         Finish(c);
         cut = std::min(cut, c.index);
