@@ -10,7 +10,6 @@ namespace {
 
 using Held = ReplayThinner::Held;
 
-constexpr std::size_t kWidestGap = ReplayThinner::kWidestGap;
 // The loosest tolerances tried: 50 m near the ground, any attitude.
 constexpr double kMaxScale = 1024;
 
