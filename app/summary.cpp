@@ -1,9 +1,9 @@
 #include "summary.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
+#include "format.h"
 #include "math3.h"
 #include "surface.h"
 
@@ -13,15 +13,6 @@ namespace {
 
 constexpr double kStandardGravity = 9.80665;  // m/s^2, for loads in g
 constexpr double kBreakUpDrag = 132000;       // N, the capsule's limit
-
-std::string Format(const char* fmt, ...) {
-  char buf[256];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
-}
 
 std::string At(const Moment& m) { return Format("at t = %.2f s, %.0f m up, %.1f m/s", m.t, m.alt, m.speed); }
 

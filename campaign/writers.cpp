@@ -2,28 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "campaign_assets.h"
+#include "format.h"
 
 namespace campaign {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+using app::Format;
 
 // One letter a grid cell's outcome is drawn with in the printed map.
 constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSRHTEFX";
-
-std::string Format(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
-}
 
 Json Number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
