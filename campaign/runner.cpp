@@ -92,7 +92,7 @@ struct Setup {
   Plan plan;
   FlightSetup flight;
   long first = 0, end = 0;  // runs of this shard: [first, end)
-  Json spec;
+  Json facts;
   fs::path out;
   double timeout = 0;  // s of wall-clock time a run may take; 0: as the nominal run says
 };
@@ -403,9 +403,9 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
 
 // summary.json, summary.txt and campaign.html from runs.csv, read a row at a time; prints the
 // summary.
-void WriteResults(const fs::path& out, const Json& spec, const Plan& plan, const std::string& stopped = "") {
-  const auto limit = spec.find("lander_max_impact_speed_mps");
-  Tally tally(plan.Cells(), limit != spec.end() && limit->is_number() ? limit->get<double>() : NAN);
+void WriteResults(const fs::path& out, const Json& facts, const Plan& plan, const std::string& stopped = "") {
+  const auto limit = facts.find("lander_max_impact_speed_mps");
+  Tally tally(plan.Cells(), limit != facts.end() && limit->is_number() ? limit->get<double>() : NAN);
   std::vector<RunRow> page;
   RunsReader in((out / "runs.csv").string());
   for (RunRow r; in.Next(r);) {
@@ -413,10 +413,10 @@ void WriteResults(const fs::path& out, const Json& spec, const Plan& plan, const
     if (page.size() < kPageRuns) page.push_back(r);
   }
   const Summary s = tally.Finish();
-  const std::string text = FormatSummary(spec, s, plan, stopped);
-  WriteFile(out / "summary.json", SummaryJson(spec, s, plan, stopped).dump(2) + "\n");
+  const std::string text = FormatSummary(facts, s, plan, stopped);
+  WriteFile(out / "summary.json", SummaryJson(facts, s, plan, stopped).dump(2) + "\n");
   WriteFile(out / "summary.txt", text);
-  WriteFile(out / "campaign.html", CampaignHtml(spec, s, plan, page, stopped));
+  WriteFile(out / "campaign.html", CampaignHtml(facts, s, plan, page, stopped));
   std::printf("%s", text.c_str());
 }
 
@@ -456,30 +456,31 @@ double LanderLimit(const std::string& config_dir) {
   }
 }
 
-Json SpecOf(const CampaignOptions& o, const Setup& s) {
-  Json spec;
-  spec["scenario"] = fs::path(s.mission.scenario_path).filename().string();
-  spec["dispersions"] = fs::path(s.plan.dispersions.path).filename().string();
-  spec["inputs_digest"] = Digest(s.mission.scenario_text + '\0' + s.mission.keys_text + '\0' + s.plan.dispersions.text);
-  spec["seed"] = s.plan.seed;
-  spec["runs"] = s.plan.runs;
-  spec["grid"] = o.grid;
-  spec["runs_per_cell"] = s.plan.per_cell;
-  spec["until_s"] = o.until;
-  spec["dt_s"] = o.dt;
+Json FactsOf(const CampaignOptions& o, const Setup& s) {
+  Json facts;
+  facts["scenario"] = fs::path(s.mission.scenario_path).filename().string();
+  facts["dispersions"] = fs::path(s.plan.dispersions.path).filename().string();
+  facts["inputs_digest"] =
+      Digest(s.mission.scenario_text + '\0' + s.mission.keys_text + '\0' + s.plan.dispersions.text);
+  facts["seed"] = s.plan.seed;
+  facts["runs"] = s.plan.runs;
+  facts["grid"] = o.grid;
+  facts["runs_per_cell"] = s.plan.per_cell;
+  facts["until_s"] = o.until;
+  facts["dt_s"] = o.dt;
   const double limit = LanderLimit(o.config_dir);
-  spec["lander_max_impact_speed_mps"] = std::isnan(limit) ? Json(nullptr) : Json(limit);
+  facts["lander_max_impact_speed_mps"] = std::isnan(limit) ? Json(nullptr) : Json(limit);
   Json nominal = Json::object();
   for (int q = 0; q < kQuantityCount; ++q)
     nominal[Info(static_cast<Quantity>(q)).name] =
         std::isnan(s.mission.nominal[q]) ? Json(nullptr) : Json(s.mission.nominal[q]);
-  spec["nominal"] = nominal;
-  return spec;
+  facts["nominal"] = nominal;
+  return facts;
 }
 
 int Merge(const CampaignOptions& o) {
   if (o.out.empty()) Usage("campaign merge: expected --out DIR");
-  Json spec;
+  Json facts;
   struct Shard {
     long k = 1, n = 1;
     fs::path dir;
@@ -496,12 +497,12 @@ int Merge(const CampaignOptions& o) {
     if (j.contains("stopped"))
       throw host::HostError(host::kExitDataErr, dir + ": expected a whole shard, but it was stopped " +
                                                     j["stopped"].get<std::string>() + "; fly it again");
-    Json shard_spec = j.value("campaign", Json::object());
-    const std::string shard = shard_spec.value("shard", std::string());
-    shard_spec.erase("shard");
-    if (spec.is_null())
-      spec = shard_spec;
-    else if (spec != shard_spec)
+    Json shard_facts = j.value("campaign", Json::object());
+    const std::string shard = shard_facts.value("shard", std::string());
+    shard_facts.erase("shard");
+    if (facts.is_null())
+      facts = shard_facts;
+    else if (facts != shard_facts)
       throw host::HostError(host::kExitDataErr, dir + ": expected a shard of the same campaign as " + o.merge[0]);
     Shard sh;
     sh.dir = dir;
@@ -523,7 +524,7 @@ int Merge(const CampaignOptions& o) {
       Usage("campaign merge: expected --out a directory other than the shards', got " + o.out);
   fs::create_directories(out, ec);
   fs::remove_all(out / "failures", ec);
-  const long total = spec.value("runs", 0L);
+  const long total = facts.value("runs", 0L);
   {
     std::ofstream csv(out / "runs.csv", std::ios::binary | std::ios::trunc);
     if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (out / "runs.csv").string());
@@ -552,10 +553,10 @@ int Merge(const CampaignOptions& o) {
       WriteFile(out / "failures" / f.path().filename(), ReadFile(f.path()));
   }
   Plan plan;
-  if (!spec.value("grid", std::string()).empty()) plan.grid = ParseGrid(spec["grid"].get<std::string>());
-  plan.per_cell = spec.value("runs_per_cell", 0L);
+  if (!facts.value("grid", std::string()).empty()) plan.grid = ParseGrid(facts["grid"].get<std::string>());
+  plan.per_cell = facts.value("runs_per_cell", 0L);
   plan.runs = total;
-  WriteResults(out, spec, plan);
+  WriteResults(out, facts, plan);
   return 0;
 }
 
@@ -597,8 +598,8 @@ int RunCampaign(const CampaignOptions& o) {
   s.first = s.plan.runs * (shard_k - 1) / shard_n;
   s.end = s.plan.runs * shard_k / shard_n;
   s.flight = {o.config_dir, o.module_dir, o.until, o.dt};
-  s.spec = SpecOf(o, s);
-  if (!o.shard.empty()) s.spec["shard"] = o.shard;
+  s.facts = FactsOf(o, s);
+  if (!o.shard.empty()) s.facts["shard"] = o.shard;
   // every run is a plain scenario the host must accept: the nominal one is tried here
   {
     const RunInputs nominal = MakeRun(s.mission, s.mission.nominal);
@@ -624,7 +625,7 @@ int RunCampaign(const CampaignOptions& o) {
                                   ? std::string("by ") + app::SignalName(flown.signal) + " after " +
                                         std::to_string(flown.runs) + " of " + std::to_string(s.end - s.first) + " runs"
                                   : std::string();
-  WriteResults(s.out, s.spec, s.plan, stopped);
+  WriteResults(s.out, s.facts, s.plan, stopped);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   // CPU time rather than wall-clock time times processes: on a busy machine the two part
   std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)\n", flown.runs,

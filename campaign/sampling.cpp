@@ -80,13 +80,13 @@ double FromUniform(const Spread& s, double nominal, double u) {
   return nominal;
 }
 
-std::vector<GridAxis> ParseGrid(const std::string& spec) {
+std::vector<GridAxis> ParseGrid(const std::string& text) {
   std::vector<GridAxis> axes;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(',', start);
-    if (end == std::string::npos) end = spec.size();
-    const std::string item = spec.substr(start, end - start);
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
     const std::size_t eq = item.find('=');
     GridAxis axis;
     if (eq == std::string::npos || !FindQuantity(item.substr(0, eq), axis.quantity))

@@ -29,7 +29,7 @@ struct GridAxis {
 };
 
 // Parses "name=from:to:count,name=from:to:count". Throws HostError (64) naming what was wrong.
-std::vector<GridAxis> ParseGrid(const std::string& spec);
+std::vector<GridAxis> ParseGrid(const std::string& text);
 
 // What a campaign flies: the dispersions, the seed, the runs and how they are laid out.
 struct Plan {

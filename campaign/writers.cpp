@@ -141,11 +141,11 @@ std::string Decides(const Summary& s) {
 
 }  // namespace
 
-std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan, const std::string& stopped) {
+std::string FormatSummary(const Facts& facts, const Summary& s, const Plan& plan, const std::string& stopped) {
   std::string out = "\nCampaign summary\n";
-  out += Format("  %s, %ld runs, seed %s, dispersions %s%s\n", spec["scenario"].get<std::string>().c_str(), s.runs,
-                spec["seed"].dump().c_str(), spec["dispersions"].get<std::string>().c_str(),
-                plan.grid.empty() ? "" : (", grid " + spec["grid"].get<std::string>()).c_str());
+  out += Format("  %s, %ld runs, seed %s, dispersions %s%s\n", facts["scenario"].get<std::string>().c_str(), s.runs,
+                facts["seed"].dump().c_str(), facts["dispersions"].get<std::string>().c_str(),
+                plan.grid.empty() ? "" : (", grid " + facts["grid"].get<std::string>()).c_str());
   if (!stopped.empty()) out += "  STOPPED " + stopped + ": this summary covers the runs flown\n";
   out += Format("  Landed %ld of %ld: %s (95 %% Wilson interval %s to %s)\n", s.landed, s.runs,
                 Percent(s.probability).c_str(), Percent(s.low).c_str(), Percent(s.high).c_str());
@@ -190,9 +190,9 @@ std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan, 
   return out + GridMap(s, plan);
 }
 
-Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan, const std::string& stopped) {
+Json SummaryJson(const Facts& facts, const Summary& s, const Plan& plan, const std::string& stopped) {
   Json j;
-  j["campaign"] = spec;
+  j["campaign"] = facts;
   if (!stopped.empty()) j["stopped"] = stopped;
   j["runs"] = s.runs;
   j["landed"] = s.landed;
@@ -246,11 +246,11 @@ Json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan, const std
   return j;
 }
 
-std::string CampaignHtml(const Spec& spec, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
+std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
                          const std::string& stopped) {
   Json data;
-  data["summary"] = SummaryJson(spec, s, plan, stopped);
-  data["text"] = FormatSummary(spec, s, plan, stopped);
+  data["summary"] = SummaryJson(facts, s, plan, stopped);
+  data["text"] = FormatSummary(facts, s, plan, stopped);
   Json inputs = Json::array();
   for (int q = 0; q < kQuantityCount; ++q)
     inputs.push_back({{"name", Info(static_cast<Quantity>(q)).name},
@@ -277,7 +277,7 @@ std::string CampaignHtml(const Spec& spec, const Summary& s, const Plan& plan, c
   data["runs"] = {{"shown", n},        {"index", index},      {"outcome", outcome},
                   {"downrange", down}, {"crossrange", cross}, {"touchdown_vspeed", vspeed},
                   {"inputs", values}};
-  const std::string title = HtmlEscape(spec["scenario"].get<std::string>());
+  const std::string title = HtmlEscape(facts["scenario"].get<std::string>());
   std::string page(kCampaignPage);
   page = Replace(page, "{{TITLE}}", title);
   page = Replace(page, "{{TITLE}}", title);

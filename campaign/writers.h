@@ -10,7 +10,7 @@
 namespace campaign {
 
 // What identifies a campaign, as summary.json's "campaign" object holds it.
-using Spec = nlohmann::ordered_json;
+using Facts = nlohmann::ordered_json;
 
 // Runs the page carries one by one at most (the first ones); the summary covers every run.
 constexpr std::size_t kPageRuns = 5000;
@@ -18,11 +18,11 @@ constexpr std::size_t kPageRuns = 5000;
 // `stopped`: what stopped a campaign before its end ("by SIGINT after 312 of 1000 runs"), or
 // empty.
 // The summary a person reads in ten seconds.
-std::string FormatSummary(const Spec& spec, const Summary& s, const Plan& plan, const std::string& stopped = "");
-nlohmann::ordered_json SummaryJson(const Spec& spec, const Summary& s, const Plan& plan,
+std::string FormatSummary(const Facts& facts, const Summary& s, const Plan& plan, const std::string& stopped = "");
+nlohmann::ordered_json SummaryJson(const Facts& facts, const Summary& s, const Plan& plan,
                                    const std::string& stopped = "");
 // One page that opens from disk with no network; `rows` are the first kPageRuns runs.
-std::string CampaignHtml(const Spec& spec, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
+std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
                          const std::string& stopped = "");
 
 }  // namespace campaign
