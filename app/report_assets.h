@@ -1,22 +1,22 @@
 // The pages' templates, styles and scripts (the libraries first), built into the program from
-// report/ and the libraries' npm packages (see app/CMakeLists.txt).
+// pages/ and the libraries' npm packages (see pages/pages.cmake).
 #pragma once
 
 #include <string_view>
 
 namespace app {
 
-// report/page.html: the slots {{TITLE}}, {{STYLE}}, {{DATA}} and {{SCRIPT}} are filled in.
+// pages/report/report.html: the slots {{TITLE}}, {{STYLE}}, {{DATA}} and {{SCRIPT}} are filled in.
 extern const std::string_view kReportPage;
 extern const std::string_view kReportStyle;
 extern const std::string_view kReportScript;
 
-// report/replay.html: the same slots, for the 3-D replay (the 3-D library first).
+// pages/replay/replay.html: the same slots, for the 3-D replay (the 3-D library first).
 extern const std::string_view kReplayPage;
 extern const std::string_view kReplayStyle;
 extern const std::string_view kReplayScript;
 
-// report/live.html: {{TITLE}}, {{STYLE}} and {{SCRIPT}}, for `quarn live` (the same drawing).
+// pages/live/live.html: {{TITLE}}, {{STYLE}} and {{SCRIPT}}, for `quarn live` (the same drawing).
 extern const std::string_view kLivePage;
 extern const std::string_view kLiveStyle;
 extern const std::string_view kLiveScript;
