@@ -22,7 +22,7 @@
 #include "aggregate.h"
 #include "class_config.h"
 #include "contact.h"
-#include "flight.h"
+#include "flight_record.h"
 #include "interrupt.h"
 #include "mission.h"
 #include "module_loader.h"
@@ -45,7 +45,7 @@ constexpr long kDefaultRuns = 100;
 
 [[noreturn]] void Usage(const std::string& what) { throw host::HostError(host::kExitUsage, what); }
 
-void WriteFile(const fs::path& path, const std::string& text) { app::WriteTextFile(path.string(), text); }
+void WriteFile(const fs::path& path, const std::string& text) { outputs::WriteTextFile(path.string(), text); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -134,7 +134,7 @@ void BecomeRunProcess(pid_t campaign) {
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // held by the campaign's loop (StopSignalsHeld)
-  app::ClearStopRequest();
+  flight::ClearStopRequest();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != campaign) _exit(1);
   const rlimit no_core{0, 0};
@@ -349,7 +349,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   bar.Update(0, 0);
   const StopSignalsHeld held;
   for (;;) {
-    if (!flown.signal && (flown.signal = app::StopSignal())) {
+    if (!flown.signal && (flown.signal = flight::StopSignal())) {
       // the runs in flight may finish (they take a fraction of a second); one that hangs is not
       // waited for to its timeout
       const double grace = std::max(kStopGrace, 3 * nominal_wall);
@@ -360,7 +360,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
           c.deadline = end;
           c.interrupted = true;
         }
-      bar.Say(std::string("quarn: ") + app::SignalName(flown.signal) + ": no further runs start; the " +
+      bar.Say(std::string("quarn: ") + flight::SignalName(flown.signal) + ": no further runs start; the " +
               std::to_string(running.size()) + " in flight may finish, then every output is written (a second " +
               "signal ends at once)");
     }
@@ -449,7 +449,7 @@ Plan MakePlan(const CampaignOptions& o, Dispersions d) {
 // The fastest touchdown the mission's lander may make, from its class file (NaN: no such class).
 double LanderLimit(const std::string& config_dir) {
   try {
-    const double v = host::LoadClassConfig(config_dir, app::MissionWatch::kLanderClass).max_impact_speed;
+    const double v = host::LoadClassConfig(config_dir, flight::MissionWatch::kLanderClass).max_impact_speed;
     return v > 0 ? v : host::kDefaultImpactSpeed;
   } catch (const host::HostError&) {
     return NAN;
@@ -622,7 +622,7 @@ int RunCampaign(const CampaignOptions& o) {
   const double cpu = CpuSeconds();
   const Flown flown = FlyRuns(s, jobs, o.progress);
   const std::string stopped = flown.signal
-                                  ? std::string("by ") + app::SignalName(flown.signal) + " after " +
+                                  ? std::string("by ") + flight::SignalName(flown.signal) + " after " +
                                         std::to_string(flown.runs) + " of " + std::to_string(s.end - s.first) + " runs"
                                   : std::string();
   WriteResults(s.out, s.facts, s.plan, stopped);
@@ -634,7 +634,7 @@ int RunCampaign(const CampaignOptions& o) {
     std::fflush(stdout);
     std::fprintf(stderr, "quarn: campaign stopped %s; runs.csv, the summaries and campaign.html cover them, in %s\n",
                  stopped.c_str(), s.out.c_str());
-    return app::StopExitCode(flown.signal);
+    return flight::StopExitCode(flown.signal);
   }
   return 0;
 }

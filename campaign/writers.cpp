@@ -12,7 +12,7 @@ namespace campaign {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using app::Format;
+using outputs::Format;
 
 // One letter a grid cell's outcome is drawn with in the printed map.
 constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSRHTEFX";
