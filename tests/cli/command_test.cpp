@@ -31,7 +31,7 @@ using testing_support::WaitQuarn;
 class CommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-app-" + std::to_string(::getpid()) + "-" +
+    dir_ = fs::temp_directory_path() / ("quarn-command-" + std::to_string(::getpid()) + "-" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
