@@ -165,27 +165,62 @@ TelemetryFile::TelemetryFile(std::string path) : file_(std::move(path)) {
 }
 
 void TelemetryFile::Row(double t, const std::string& vessel, const TelemetryValues& values) {
+  char time[kMaxField];
+  const std::string_view t_text(time, static_cast<std::size_t>(t_.Write(time, t, 3) - time));
+  if (t_text != next_t_) {
+    // a new sample: the one before it is complete, so the one before that can be written
+    if (!next_t_.empty()) WriteWaiting();
+    next_t_.assign(t_text);
+  }
   auto it = std::find_if(vessels_.begin(), vessels_.end(), [&](const VesselFields& f) { return f.vessel == vessel; });
   if (it == vessels_.end()) {
-    it = vessels_.insert(vessels_.end(), VesselFields{vessel, {}, {}});
+    it = vessels_.insert(vessels_.end(), VesselFields{vessel, {}, {}, {}, {}});
     AppendCsvField(it->name, vessel);
   }
   VesselFields& f = *it;
-  // into room for the longest row, then into the file's buffer in one piece
-  const std::size_t room = f.name.size() + (kTelemetryColumns + 1) * (kMaxField + 1) + 1;
+  const std::size_t room = (kTelemetryColumns + 1) * (kMaxField + 1);
   if (row_.size() < room) row_.resize(room);
   char* const start = row_.data();
-  char* p = t_.Write(start, t, 3);
-  *p++ = ',';
-  std::memcpy(p, f.name.data(), f.name.size());
-  p += f.name.size();
+  char* p = start;
   for (std::size_t c = 0; c < kTelemetryColumns; ++c) {
     *p++ = ',';
     p = f.fields[c].Write(p, values[c], kColumns[c].decimals);
   }
-  *p++ = '\n';
-  file_.Buffer().append(start, static_cast<std::size_t>(p - start));
-  file_.Written();
+  const std::string_view text(start, static_cast<std::size_t>(p - start));
+  f.next.repeats = f.waiting.valid && text == f.waiting.text;
+  f.next.text.assign(text);
+  f.next.valid = true;
+  next_.push_back(static_cast<std::size_t>(it - vessels_.begin()));
+}
+
+void TelemetryFile::WriteWaiting() {
+  std::string& out = file_.Buffer();
+  for (std::size_t i : waiting_) {
+    const VesselFields& f = vessels_[i];
+    // left out only between two rows that read the same
+    if (f.waiting.repeats && f.next.valid && f.next.repeats) continue;
+    out += waiting_t_;
+    out += ',';
+    out += f.name;
+    out += f.waiting.text;
+    out += '\n';
+    file_.Written();
+  }
+  for (VesselFields& f : vessels_) {
+    std::swap(f.waiting, f.next);
+    f.next.valid = f.next.repeats = false;
+  }
+  waiting_.swap(next_);
+  next_.clear();
+  waiting_t_.swap(next_t_);
+  next_t_.clear();
+}
+
+void TelemetryFile::Finish() {
+  // the last sample's rows follow no sample that could repeat them
+  WriteWaiting();
+  WriteWaiting();
+  file_.Finish();
 }
 
 }  // namespace outputs

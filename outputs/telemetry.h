@@ -1,4 +1,5 @@
-// telemetry.csv: one row per vessel at every sample time: what each vessel's interface reports.
+// telemetry.csv: one row per vessel at every sample time: what each vessel's interface reports,
+// but for the rows that only repeat a vessel's row before and after them (a vessel at rest).
 //
 // Columns and units: t (s since the start), vessel, alt (m above ground), airspeed (m/s),
 // vspeed (m/s, up positive), groundspeed (m/s, horizontal), mass (kg), propellant (kg),
@@ -36,13 +37,18 @@ void ReadTelemetry(host::Vessel& vessel, TelemetryValues& values);
 double StackMass(host::Vessel& vessel);
 constexpr int kMaxStack = 16;  // vessels counted at most, as the host's composites
 
-// The file, written in blocks as the samples come.
+// The file, written in blocks as the samples come. A vessel's row that reads as its rows of the
+// samples before and after it (but for the time) is left out: a vessel at rest writes a row when
+// it comes to rest and one just before anything changes, at its last sample, or at the end.
+// Holding each row until the vessel's next gives every sample; so does drawing straight lines
+// between them. The rows of a sample are written once the next sample is complete.
 class TelemetryFile {
  public:
   explicit TelemetryFile(std::string path);  // writes the header; throws HostError (73)
+  // The rows of one sample come one after the other with the same t.
   void Row(double t, const std::string& vessel, const TelemetryValues& values);
-  // Throws HostError (73) if anything written was lost.
-  void Finish() { file_.Finish(); }
+  // Writes the rows held back. Throws HostError (73) if anything written was lost.
+  void Finish();
 
   // The longest text of one number in a row.
   static constexpr std::size_t kMaxField = 32;
@@ -62,14 +68,27 @@ class TelemetryFile {
     char* Write(char* p, double v, int decimals);
   };
 
+  // A vessel's row of the sample waiting to be written and of the sample after it: its values'
+  // text (",alt,airspeed,...") and whether it repeats the row before it.
+  struct Held {
+    std::string text;
+    bool valid = false, repeats = false;
+  };
   struct VesselFields {
     std::string vessel;
     std::string name;  // as the file writes it
     Field fields[kTelemetryColumns];
+    Held waiting, next;
   };
+  // The waiting sample's rows that its neighbours do not repeat, in order; then the next sample
+  // waits.
+  void WriteWaiting();
+
   OutputFile file_;
   Field t_;
-  std::vector<char> row_;  // the row being written
+  std::string next_t_, waiting_t_;           // the samples' time, as written
+  std::vector<std::size_t> next_, waiting_;  // their vessels, in the order of their rows
+  std::vector<char> row_;                    // the values being written
   std::vector<VesselFields> vessels_;
 };
 

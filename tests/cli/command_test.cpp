@@ -267,11 +267,12 @@ TEST_F(CommandTest, StopSignalWritesEveryOutput) {
     EXPECT_FALSE(final_scn.vessels.empty());
     Result resumed = Run("run " + out + "/final.scn --until 5 --out " + out + "_resumed --progress none");
     EXPECT_EQ(resumed.code, 0) << resumed.err;
-    // from where it stopped on (vessels may be made on the way: the count is at least the saved)
-    const std::vector<std::string> resumed_rows = LinesOf(Slurp(dir_ / (out + "_resumed") / "telemetry.csv"));
-    ASSERT_GE(resumed_rows.size(), 1 + 51 * final_scn.vessels.size());
-    EXPECT_EQ(resumed_rows[1].rfind("0.000,", 0), 0u);
-    EXPECT_EQ(resumed_rows.back().rfind("5.000,", 0), 0u);
+    // from where it stopped on: every saved vessel from the first sample to the last (those at
+    // rest write no rows between)
+    const std::string resumed_rows = Slurp(dir_ / (out + "_resumed") / "telemetry.csv");
+    for (const host::ScenarioVessel& v : final_scn.vessels)
+      for (const char* t : {"\n0.000,", "\n5.000,"})
+        EXPECT_NE(resumed_rows.find(t + v.name + ","), std::string::npos) << v.name << " at" << t;
   }
 }
 

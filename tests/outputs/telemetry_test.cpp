@@ -1,14 +1,17 @@
 // telemetry.csv's rows: a number's text kept from an earlier row is the text it would be given
 // afresh, whatever the row before held (the same digits from other bits, a zero changing its
-// sign, values going the exact way, other vessels between).
+// sign, values going the exact way, other vessels between); and the rows left out, those that
+// repeat a vessel's rows on both sides, are given back by holding each row until the next.
 #include "telemetry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +68,59 @@ TEST(TelemetryFile, KeptTextIsTheTextGivenAfresh) {
     EXPECT_EQ(all[i], alone[0]) << "row " << i << ", value " << rows[i].value;
   }
   fs::remove_all(dir);
+}
+
+// Vessels that come to rest, move again, vanish at rest and come back under the same name, and
+// rest until the end: holding each written row until the vessel's next gives every sample's
+// row, and each vessel's rows span the samples it was there (first and last included).
+TEST(TelemetryFile, RowsLeftOutAreThoseThatRepeatOnBothSides) {
+  // per sample, each vessel's value; NaN: not there
+  const double gone = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<double>> samples = {
+      {5, 1, 7}, {4, 1, 7}, {3, 1, 7}, {3, 1, 7}, {3, 1, 7},    {3, 2, gone}, {3, 2, gone},
+      {3, 2, 9}, {2, 2, 9}, {3, 2, 9}, {3, 2, 9}, {3, 2, gone}, {3, 2, 8},    {3, 2, 8},
+  };
+  const char* const names[] = {"Lander", "Capsule", "Bus"};
+  std::vector<Row> rows;
+  for (std::size_t k = 0; k < samples.size(); ++k)
+    for (std::size_t v = 0; v < 3; ++v)
+      if (!std::isnan(samples[k][v])) rows.push_back({0.1 * static_cast<double>(k), names[v], samples[k][v]});
+
+  const fs::path dir = fs::path(testing::TempDir()) / "telemetry_rest_test";
+  fs::create_directories(dir);
+  const std::vector<std::string> written = Written(dir / "rest.csv", rows);
+  fs::remove_all(dir);
+  // of the 39 rows, the 22 inside stretches of three or more alike are left out
+  EXPECT_EQ(written.size(), 17u);
+  // in time order; and read back as a reader does (between two rows of a vessel that read the
+  // same, every sample held that row), every sample of every vessel and no other
+  double last_t = -1;
+  std::map<std::string, std::vector<std::pair<long, std::string>>> by_vessel;
+  for (const std::string& line : written) {
+    const std::size_t c1 = line.find(','), c2 = line.find(',', c1 + 1);
+    const double t = std::stod(line.substr(0, c1));
+    EXPECT_GE(t, last_t) << line;
+    last_t = t;
+    by_vessel[line.substr(c1 + 1, c2 - c1 - 1)].emplace_back(std::lround(t / 0.1), line.substr(c2));
+  }
+  for (std::size_t v = 0; v < 3; ++v) {
+    std::map<long, std::string> read;
+    const auto& kept = by_vessel[names[v]];
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      read[kept[i].first] = kept[i].second;
+      if (i + 1 < kept.size() && kept[i + 1].second == kept[i].second)
+        for (long k = kept[i].first + 1; k < kept[i + 1].first; ++k) read[k] = kept[i].second;
+    }
+    std::map<long, std::string> flown;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      if (std::isnan(samples[k][v])) continue;
+      const double t = 0.1 * static_cast<double>(k);
+      const std::string alone =
+          Written(fs::path(testing::TempDir()) / "alone.csv", {{t, names[v], samples[k][v]}}).at(0);
+      flown[static_cast<long>(k)] = alone.substr(alone.find(',', alone.find(',') + 1));
+    }
+    EXPECT_EQ(read, flown) << names[v];
+  }
 }
 
 }  // namespace
