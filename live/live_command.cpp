@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "events.h"
 #include "key_script.h"
 
 namespace live {
@@ -31,7 +32,27 @@ bool PlainFileName(const std::string& s) {
 
 }  // namespace
 
+std::string_view Utf8Prefix(std::string_view s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  std::size_t end = bytes;
+  // back over the continuation bytes of a character the cut would split
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+std::string ErrorMessage(const LiveCommand& c, const std::string& text) {
+  std::string m = "{\"type\":\"error\"";
+  if (!c.cmd.empty()) {
+    m += ",\"cmd\":";
+    host::AppendJsonString(m, c.cmd);
+  }
+  m += ",\"text\":";
+  host::AppendJsonString(m, text);
+  return m + "}";
+}
+
 bool ParseLiveCommand(std::string_view text, LiveCommand& c, std::string& error) {
+  c = LiveCommand{};
   const nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
   if (m.is_discarded() || !m.is_object() || !m.contains("cmd") || !m["cmd"].is_string()) {
     error = "expected a JSON object with a \"cmd\"";
@@ -49,6 +70,7 @@ bool ParseLiveCommand(std::string_view text, LiveCommand& c, std::string& error)
   };
   const std::string cmd = m["cmd"].get<std::string>();
   c = LiveCommand{};
+  c.cmd = Utf8Prefix(cmd, kMaxName);
   if (cmd == "down" || cmd == "up") {
     c.kind = cmd == "down" ? LiveCommand::KeyDown : LiveCommand::KeyUp;
     if (!text_of("key", c.name) || c.name.size() > 8 || (c.key = host::KeyCode(c.name)) < 0) {
@@ -91,7 +113,7 @@ bool ParseLiveCommand(std::string_view text, LiveCommand& c, std::string& error)
   } else if (cmd == "drive") {
     c.kind = LiveCommand::Drive;
   } else {
-    error = "unknown command \"" + cmd.substr(0, kMaxName) + "\"";
+    error = "unknown command \"" + c.cmd + "\"";
     return false;
   }
   return true;

@@ -10,6 +10,7 @@ namespace live {
 
 struct LiveCommand {
   enum Kind { KeyDown, KeyUp, Release, Focus, Throttle, Pause, Resume, Step, Warp, Save, Stop, Drive } kind = Pause;
+  std::string cmd;   // the command's name as sent (its first 64 bytes), even for one refused
   int key = 0;       // KeyDown, KeyUp: scan code
   std::string name;  // KeyDown, KeyUp: the key's name; Focus, Throttle: vessel; Save: file name
   double value = 0;  // Throttle: level 0..1; Warp: factor, 0 for as fast as it goes
@@ -23,5 +24,12 @@ struct LiveCommand {
 // {"cmd": "warp", "x": X} (0: as fast as it goes), {"cmd": "save", "name": FILE} (a plain file
 // name; ".scn" is added when it has no such ending). False, with what was wrong, for anything else.
 bool ParseLiveCommand(std::string_view text, LiveCommand& command, std::string& error);
+
+// The answer to a command that could not be taken: {"type": "error", "cmd": CMD, "text": TEXT},
+// "cmd" as the command named itself (absent when it did not).
+std::string ErrorMessage(const LiveCommand& command, const std::string& text);
+
+// The longest start of `s` of at most `bytes` bytes that ends on a whole UTF-8 character.
+std::string_view Utf8Prefix(std::string_view s, std::size_t bytes);
 
 }  // namespace live

@@ -10,10 +10,25 @@ LiveMessage Shared(std::string text) { return std::make_shared<const std::string
 
 }  // namespace
 
+void LiveHub::Keep(std::string message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.push_back(Shared(std::move(message)));
+  }
+  Notify();
+}
+
 void LiveHub::Append(std::string message) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_.push_back(Shared(std::move(message)));
+    history_bytes_ += message.size();
+    history_.push_back(Shared(std::move(message)));
+    // the newest always stays, however large
+    while (history_bytes_ > kHistoryBytes && history_.size() > 1) {
+      history_bytes_ -= history_.front()->size();
+      history_.pop_front();
+      ++history_start_;
+    }
   }
   Notify();
 }
@@ -45,10 +60,14 @@ void LiveHub::SetEnded(std::string message) {
 }
 
 std::vector<LiveCommand> LiveHub::TakeCommands() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<LiveCommand> out(commands_.begin(), commands_.end());
-  commands_.clear();
-  has_commands_.store(false, std::memory_order_release);
+  std::vector<LiveCommand> out;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out.assign(commands_.begin(), commands_.end());
+    commands_.clear();
+    has_commands_.store(false, std::memory_order_release);
+  }
+  if (!out.empty()) Notify();  // a page not read while they waited is read on
   return out;
 }
 
@@ -60,6 +79,24 @@ void LiveHub::WaitForCommand(std::chrono::steady_clock::time_point until) {
 int LiveHub::PagesSeen() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return next_page_ - 1;
+}
+
+LiveHub::Page* LiveHub::Find(int page) {
+  auto it = std::find_if(pages_.begin(), pages_.end(), [page](const Page& p) { return p.number == page; });
+  return it == pages_.end() ? nullptr : &*it;
+}
+
+const LiveHub::Page* LiveHub::Find(int page) const { return const_cast<LiveHub*>(this)->Find(page); }
+
+bool LiveHub::Reply(int page, std::string message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Page* p = Find(page);
+    if (!p || p->replies.size() >= kMaxReplies) return false;
+    p->replies.push_back(Shared(std::move(message)));
+  }
+  Notify();
+  return true;
 }
 
 void LiveHub::SetNotifier(std::function<void()> notify) {
@@ -76,44 +113,55 @@ void LiveHub::Notify() {
   if (notify) notify();
 }
 
+void LiveHub::Command(LiveCommand command) {
+  commands_.push_back(std::move(command));
+  has_commands_.store(true, std::memory_order_release);
+}
+
 int LiveHub::Join() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const int page = next_page_++;
-  pages_.push_back(page);
-  if (driver_ == 0) driver_ = page;
-  ++roster_seq_;
+  int page = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pages_.size() >= kMaxPages) return 0;
+    page = next_page_++;
+    pages_.push_back({page, {}});
+    pages_.back().replies.push_back(Shared("{\"type\":\"hello\",\"page\":" + std::to_string(page) + "}"));
+    if (driver_ == 0) driver_ = page;
+    ++roster_seq_;
+  }
+  Notify();
   return page;
 }
 
 void LiveHub::Leave(int page) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find(pages_.begin(), pages_.end(), page);
+    auto it = std::find_if(pages_.begin(), pages_.end(), [page](const Page& p) { return p.number == page; });
     if (it == pages_.end()) return;
     it = pages_.erase(it);
-    if (driver_ == page) driver_ = it != pages_.end() ? *it : pages_.empty() ? 0 : pages_.front();
+    if (driver_ == page) driver_ = it != pages_.end() ? it->number : pages_.empty() ? 0 : pages_.front().number;
     ++roster_seq_;
     // whatever the page held down is let go: a closed page leaves no key held
     LiveCommand release;
     release.kind = LiveCommand::Release;
     release.page = page;
-    commands_.push_back(release);
-    has_commands_.store(true, std::memory_order_release);
+    Command(release);
   }
   commands_come_.notify_one();
 }
 
 void LiveHub::TakeControls(int page) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (driver_ == page || std::find(pages_.begin(), pages_.end(), page) == pages_.end()) return;
-  // the old driver's keys are let go
-  LiveCommand release;
-  release.kind = LiveCommand::Release;
-  release.page = driver_;
-  commands_.push_back(release);
-  has_commands_.store(true, std::memory_order_release);
-  driver_ = page;
-  ++roster_seq_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (driver_ == page || !Find(page)) return;
+    // the old driver's keys are let go
+    LiveCommand release;
+    release.kind = LiveCommand::Release;
+    release.page = driver_;
+    Command(release);
+    driver_ = page;
+    ++roster_seq_;
+  }
   commands_come_.notify_one();
 }
 
@@ -122,16 +170,22 @@ bool LiveHub::Drives(int page) const {
   return driver_ == page;
 }
 
-bool LiveHub::Push(LiveCommand command) {
+bool LiveHub::Busy(int page) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Page* p = Find(page);
+  return (p && 2 * p->replies.size() >= kMaxReplies) || 2 * commands_.size() >= kMaxCommands;
+}
+
+LiveHub::Pushed LiveHub::Push(LiveCommand command) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (command.page != driver_) return false;
+    if (command.page != driver_) return Pushed::NotDriving;
+    if (commands_.size() >= kMaxCommands) return Pushed::Full;
     command.received = std::chrono::steady_clock::now();
-    commands_.push_back(std::move(command));
-    has_commands_.store(true, std::memory_order_release);
+    Command(std::move(command));
   }
   commands_come_.notify_one();
-  return true;
+  return Pushed::Taken;
 }
 
 LiveMessage LiveHub::RosterFor(int page) const {
@@ -141,7 +195,15 @@ LiveMessage LiveHub::RosterFor(int page) const {
 
 LiveMessage LiveHub::Next(Cursor& c, int page) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (c.log < log_.size()) return log_[c.log++];
+  if (Page* p = Find(page); p && !p->replies.empty()) {
+    LiveMessage m = std::move(p->replies.front());
+    p->replies.pop_front();
+    return m;
+  }
+  if (c.kept < kept_.size()) return kept_[c.kept++];
+  // a page further behind than the history reaches goes on from its oldest
+  c.history = std::max(c.history, history_start_);
+  if (c.history < history_start_ + history_.size()) return history_[c.history++ - history_start_];
   if (c.roster < roster_seq_) {
     c.roster = roster_seq_;
     return RosterFor(page);

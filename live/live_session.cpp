@@ -134,15 +134,28 @@ bool LiveSession::AtBoundary(host::World& world) {
   return true;
 }
 
-void LiveSession::Record(host::KeyCommand c, host::World& world) {
-  c.t = world.SimTime();
-  c.line = 0;
-  record_.push_back(std::move(c));
+void LiveSession::Record(const host::KeyCommand& c, host::World& world) {
+  using host::KeyCommand;
+  const std::string& name = c.kind == KeyCommand::Key || c.kind == KeyCommand::Hold ? c.text
+                            : c.kind == KeyCommand::Save                            ? c.path
+                                                                                    : c.vessel;
+  auto [at, added] = name_index_.emplace(name, static_cast<unsigned>(names_.size()));
+  if (added) names_.push_back(name);
+  record_.push_back({world.SimTime(), c.kind == KeyCommand::Hold ? c.duration : c.level, at->second, c.kind});
 }
 
 void LiveSession::Apply(host::World& world, const LiveCommand& c) {
   using host::KeyCommand;
   const Clock::time_point now = Clock::now();
+  const bool recorded = c.kind == LiveCommand::KeyDown || c.kind == LiveCommand::Focus ||
+                        c.kind == LiveCommand::Throttle || c.kind == LiveCommand::Save;
+  if (recorded && record_.size() + 2 > kMaxRecorded) {
+    hub_.Reply(c.page,
+               ErrorMessage(c, "this session has recorded the most commands it keeps (" + std::to_string(kMaxRecorded) +
+                                   "), so that live.keys still flies it again: keys, focus, throttle and "
+                                   "saves are no longer taken; Stop, and fly on from final.scn"));
+    return;
+  }
   switch (c.kind) {
     case LiveCommand::KeyDown:
       Press(world, c);
@@ -156,8 +169,9 @@ void LiveSession::Apply(host::World& world, const LiveCommand& c) {
       break;
     case LiveCommand::Focus:
     case LiveCommand::Throttle: {
+      // the page's mistake, answered to it alone: the world's log keeps nothing of it
       if (!world.FindByName(c.name)) {
-        world.Warn(nullptr, "live: no vessel '" + c.name + "'; command skipped");
+        hub_.Reply(c.page, ErrorMessage(c, "no vessel '" + c.name + "' now; command skipped"));
         break;
       }
       KeyCommand k;
@@ -165,7 +179,7 @@ void LiveSession::Apply(host::World& world, const LiveCommand& c) {
       k.vessel = c.name;
       k.level = std::clamp(c.value, 0.0, 1.0);
       flight::ApplyKeyCommand(world, k, settings_.out_dir, "live: ");
-      Record(std::move(k), world);
+      Record(k, world);
       break;
     }
     case LiveCommand::Save: {
@@ -176,7 +190,7 @@ void LiveSession::Apply(host::World& world, const LiveCommand& c) {
       try {
         flight::ApplyKeyCommand(world, k, settings_.out_dir, "live: ");
         notice = "saved " + settings_.out_dir + "/" + c.name;
-        Record(std::move(k), world);
+        Record(k, world);
       } catch (const host::HostError& e) {
         notice = e.what();
       }
@@ -230,13 +244,13 @@ void LiveSession::Press(host::World& world, const LiveCommand& c) {
       }
     k.text += c.name;
     flight::ApplyKeyCommand(world, k, settings_.out_dir, "live: ");
-    Record(std::move(k), world);
+    Record(k, world);
   }
   host::KeyCommand hold;
   hold.kind = host::KeyCommand::Hold;
   hold.key = c.key;
   hold.text = c.name;
-  Record(std::move(hold), world);
+  Record(hold, world);
   held_.push_back({c.key, c.name, world.SimTime(), record_.size() - 1});
 }
 
@@ -244,7 +258,7 @@ void LiveSession::Press(host::World& world, const LiveCommand& c) {
 void LiveSession::Lift(host::World& world, int code) {
   auto it = std::find_if(held_.begin(), held_.end(), [code](const Held& h) { return h.code == code; });
   if (it == held_.end()) return;
-  record_[it->record].duration = world.SimTime() - it->since;
+  record_[it->record].value = world.SimTime() - it->since;
   held_.erase(it);
 }
 
@@ -269,14 +283,14 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
     m += ",\"planet\":{\"name\":";
     host::AppendJsonString(m, frames_.Planet().name);
     Field(m, "radius", frames_.Planet().radius, "%.1f");
-    hub_.Append(m + "}}");
+    hub_.Keep(m + "}}");
     world_sent_ = true;
   }
   const std::vector<outputs::ReplayGeometry>& geometries = frames_.Geometries();
   for (; geometries_sent_ < geometries.size(); ++geometries_sent_) {
     text_ = "{\"type\":\"vessel\",\"index\":" + std::to_string(geometries_sent_) + ",\"geometry\":";
     outputs::AppendGeometryJson(text_, geometries[geometries_sent_]);
-    hub_.Append(text_ + "}");
+    hub_.Keep(text_ + "}");
   }
   if (!events_.empty()) {
     hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
@@ -366,7 +380,25 @@ std::string LiveSession::KeyScriptText(const host::KeyScript& script, double end
   for (const host::KeyCommand& c : script.commands)
     if (c.t <= end + host::kTimeTolerance) all.push_back(c);
   for (std::size_t i = 0; i < record_.size(); ++i) {
-    host::KeyCommand c = record_[i];
+    const Recorded& r = record_[i];
+    host::KeyCommand c;
+    c.kind = r.kind;
+    c.t = r.t;
+    switch (r.kind) {
+      case host::KeyCommand::Key:
+      case host::KeyCommand::Hold:
+        c.text = names_[r.name];
+        c.duration = r.value;
+        break;
+      case host::KeyCommand::Focus:
+      case host::KeyCommand::Throttle:
+        c.vessel = names_[r.name];
+        c.level = r.value;
+        break;
+      case host::KeyCommand::Save:
+        c.path = names_[r.name];
+        break;
+    }
     if (c.kind == host::KeyCommand::Hold) {
       // a key still down at the end was held to the end
       if (std::any_of(held_.begin(), held_.end(), [i](const Held& h) { return h.record == i; })) c.duration = end - c.t;

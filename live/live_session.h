@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,10 @@ constexpr double kMinWarp = 0.1, kMaxWarp = 100;
 class LiveSession : public flight::FlightPacer, public outputs::FlightObserver {
  public:
   using Clock = std::chrono::steady_clock;
+  // The commands a session records for live.keys at most (a press is two: the key and its hold),
+  // 24 bytes each; past them it takes no more keys, focus, throttles or saves rather than write a
+  // script that would not fly it again.
+  static constexpr std::size_t kMaxRecorded = 100000;
 
   LiveSession(LiveHub& hub, LiveSettings settings);
 
@@ -59,7 +64,7 @@ class LiveSession : public flight::FlightPacer, public outputs::FlightObserver {
   void Apply(host::World& world, const LiveCommand& c);
   void Press(host::World& world, const LiveCommand& c);
   void Lift(host::World& world, int code);
-  void Record(host::KeyCommand c, host::World& world);
+  void Record(const host::KeyCommand& c, host::World& world);
   void Anchor(double sim, Clock::time_point wall);
   void Publish(host::World& world, Clock::time_point now);
   std::string StateJson(host::World& world, Clock::time_point now);
@@ -80,7 +85,16 @@ class LiveSession : public flight::FlightPacer, public outputs::FlightObserver {
 
   std::vector<Held> held_;
   int held_page_ = 0;
-  std::vector<host::KeyCommand> record_;
+  // A recorded command, small: what live.keys writes of it.
+  struct Recorded {
+    double t;       // s
+    double value;   // Hold: its duration, s; Throttle: the level
+    unsigned name;  // Key, Hold: the keys as written; Focus, Throttle: the vessel; Save: the file
+    host::KeyCommand::Kind kind;
+  };
+  std::vector<Recorded> record_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, unsigned> name_index_;
 
   outputs::ReplayRecorder frames_;  // only takes frames: the run's own recorder keeps them
   outputs::ReplayFrame frame_;

@@ -49,7 +49,8 @@ class EventLog {
   bool keep_ = true;
 };
 
-// A JSON string (quoted, escaped) and a JSON number (null when not finite), appended.
+// A JSON string (quoted, escaped, and valid UTF-8: a byte that begins no whole character becomes
+// U+FFFD) and a JSON number (null when not finite), appended.
 void AppendJsonString(std::string& out, std::string_view s);
 void AppendJsonNumber(std::string& out, double v);
 
