@@ -2,9 +2,13 @@
 
 #include <toml++/toml.h>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
+#include "conditions.h"
 #include "world.h"
 
 namespace campaign {
@@ -26,6 +30,30 @@ constexpr QuantityInfo kQuantities[kQuantityCount] = {
     {"release_time", "s", "time of the capsule release (the key J) since the start"},
 };
 
+// Each quantity's range, in the order of Quantity. Where the host refuses what lies outside (a
+// scenario's conditions, a key script's times), a normal spread must be truncated within it; an
+// entry state out of reach is a fault of its run alone.
+struct Range {
+  double lo, hi;
+  bool open_below;  // lo itself is out
+  bool refused;     // by the host: no draw may fall outside
+};
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+constexpr Range kRanges[kQuantityCount] = {
+    {-90, 90, false, false},                                      // entry_angle
+    {0, kNoLimit, true, false},                                   // entry_speed
+    {0, host::kMaxFactor, true, true},                            // density
+    {host::kMinScaleHeight, host::kMaxScaleHeight, false, true},  // scale_height
+    {0, host::kMaxWindSpeed, false, true},                        // wind_speed
+    {0, 360, false, true},                                        // wind_direction
+    {0, host::kMaxFactor, true, true},                            // capsule_drag
+    {0, host::kMaxFactor, true, true},                            // lander_drag
+    {0, host::kMaxFactor, true, true},                            // lander_thrust
+    {-kNoLimit, kNoLimit, false, false},                          // pointing_pitch
+    {-kNoLimit, kNoLimit, false, false},                          // pointing_yaw
+    {0, kNoLimit, false, true},                                   // release_time
+};
+
 [[noreturn]] void Refuse(const std::string& path, long line, const std::string& what) {
   throw host::HostError(host::kExitDataErr, path + ":" + std::to_string(line) + ": expected " + what);
 }
@@ -40,6 +68,25 @@ bool Number(const toml::table& t, const char* key, const std::string& path, cons
   if (!v || !std::isfinite(*v)) Refuse(path, LineOf(*n), where + key + " to be a finite number");
   out = *v;
   return true;
+}
+
+// A spread whose values all lie in the quantity's range: each value, bound or mean it states is
+// checked, and a normal spread of a quantity the host bounds is truncated at the host's limit on
+// a side where it states none (a mass beyond it too small to count draws exactly as before).
+void KeepInRange(const toml::table& t, Quantity q, Spread& s, const std::string& path, const std::string& where) {
+  const Range& r = kRanges[static_cast<int>(q)];
+  auto check = [&](const char* key, double v) {
+    char got[40];
+    std::snprintf(got, sizeof got, "%.17g", v);
+    if (!InRange(q, v)) Refuse(path, LineOf(*t.get(key)), where + key + " within " + RangeText(q) + ", got " + got);
+  };
+  if (s.distribution == Distribution::Fixed) return check("value", s.mean);
+  if (s.has_mean) check("mean", s.mean);
+  if (t.get("min")) check("min", s.min);
+  if (t.get("max")) check("max", s.max);
+  if (s.distribution != Distribution::Normal || !r.refused) return;
+  if (!t.get("min") && std::isfinite(r.lo)) s.min = r.open_below ? std::nextafter(r.lo, kNoLimit) : r.lo;
+  if (!t.get("max") && std::isfinite(r.hi)) s.max = r.hi;
 }
 
 Spread ReadSpread(const toml::table& t, const std::string& name, const std::string& path) {
@@ -89,6 +136,22 @@ Spread ReadSpread(const toml::table& t, const std::string& name, const std::stri
 
 const QuantityInfo& Info(Quantity q) { return kQuantities[static_cast<int>(q)]; }
 
+bool InRange(Quantity q, double v) {
+  const Range& r = kRanges[static_cast<int>(q)];
+  return v <= r.hi && (r.open_below ? v > r.lo : v >= r.lo);
+}
+
+std::string RangeText(Quantity q) {
+  const Range& r = kRanges[static_cast<int>(q)];
+  auto end = [](double v) {
+    if (std::isinf(v)) return std::string(v < 0 ? "-inf" : "inf");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return std::string(buf);
+  };
+  return (r.open_below ? "(" : "[") + end(r.lo) + ", " + end(r.hi) + (std::isinf(r.hi) ? ")" : "]");
+}
+
 bool FindQuantity(const std::string& name, Quantity& q) {
   for (int i = 0; i < kQuantityCount; ++i)
     if (name == kQuantities[i].name) {
@@ -119,11 +182,15 @@ Dispersions ParseDispersions(const std::string& text, const std::string& path) {
     const toml::table* t = node.as_table();
     if (!t) Refuse(path, LineOf(node), "[" + name + "] to be a table");
     d.spreads[static_cast<int>(q)] = ReadSpread(*t, name, path);
+    KeepInRange(*t, q, d.spreads[static_cast<int>(q)], path, "in [" + name + "] ");
   }
   return d;
 }
 
 Dispersions LoadDispersions(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    throw host::HostError(host::kExitNoInput, "cannot open dispersion file " + path + ": not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw host::HostError(host::kExitNoInput, "cannot open dispersion file " + path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -34,6 +34,13 @@ const QuantityInfo& Info(Quantity q);
 // The quantity of a name; false if there is none.
 bool FindQuantity(const std::string& name, Quantity& q);
 
+// The values a quantity may take: the host's own limits for what a scenario states (factors in
+// (0, 100], scale heights in 1 to 100 km, winds of 0 to 1000 m/s from 0 to 360 degrees), a key
+// script's times from 0, flight-path angles within +-90 degrees, speeds above 0.
+bool InRange(Quantity q, double v);
+// The range as text, "(0, 100]".
+std::string RangeText(Quantity q);
+
 enum class Distribution { Fixed, Normal, Uniform };
 
 struct Spread {
@@ -52,7 +59,9 @@ struct Dispersions {
 };
 
 // Reads a dispersion file. Throws HostError: 66 when it cannot be read, 65 for a file that
-// cannot be used (its path, line and what was expected).
+// cannot be used (its path, line and what was expected), among them one that states a value out
+// of its quantity's range. A normal spread the file leaves open on a side the host bounds is
+// truncated there.
 Dispersions LoadDispersions(const std::string& path);
 Dispersions ParseDispersions(const std::string& text, const std::string& path);
 

@@ -247,14 +247,24 @@ Plan MakePlan(const CampaignOptions& o, Dispersions d) {
   Plan plan;
   plan.dispersions = std::move(d);
   plan.seed = o.seed;
+  if (o.runs < 0 || o.runs > kMaxRuns) Usage("--runs: expected a whole number of runs from 1 to 10000000");
   if (!o.grid.empty()) plan.grid = ParseGrid(o.grid);
-  if (o.runs == 0 || o.runs < -1) Usage("--runs: expected a number of runs of at least 1");
   if (plan.grid.empty()) {
     plan.runs = o.runs > 0 ? o.runs : kDefaultRuns;
-  } else {
-    plan.per_cell = o.runs > 0 ? o.runs : 0;
-    plan.runs = plan.Cells() * std::max(1L, plan.per_cell);
+    return plan;
   }
+  // counted with the bounds in sight: six axes of 10000 would overflow
+  long cells = 1;
+  for (const GridAxis& a : plan.grid) {
+    if (a.count > kMaxCells / cells)
+      Usage("--grid: expected at most " + std::to_string(kMaxCells) + " cells in all, got more in '" + o.grid + "'");
+    cells *= a.count;
+  }
+  plan.per_cell = o.runs;
+  if (plan.per_cell > kMaxRuns / cells)
+    Usage("--runs: expected at most " + std::to_string(kMaxRuns) + " runs in all, got " + std::to_string(cells) +
+          " cells of " + std::to_string(plan.per_cell));
+  plan.runs = cells * std::max(1L, plan.per_cell);
   return plan;
 }
 
@@ -303,9 +313,10 @@ double CpuSeconds() {
 
 int RunCampaign(const CampaignOptions& o) {
   if (!o.merge.empty()) return Merge(o);
-  if (o.jobs < 0) Usage("--jobs: expected a number of processes of at least 1");
+  if (o.jobs < 0 || o.jobs > kMaxJobs) Usage("--jobs: expected a whole number of processes from 1 to 1024");
   if (!(o.until > 0) || !std::isfinite(o.until)) Usage("--until: expected a finite number of seconds above 0");
-  if (!(o.timeout >= 0) || !std::isfinite(o.timeout)) Usage("--timeout: expected a finite number of seconds above 0");
+  if (!(o.timeout >= 0 && o.timeout <= kMaxTimeout))
+    Usage("--timeout: expected a number of seconds above 0, at most 86400");
   long shard_k = 1, shard_n = 1;
   if (!o.shard.empty()) ParseShard(o.shard, shard_k, shard_n);
 
@@ -321,9 +332,13 @@ int RunCampaign(const CampaignOptions& o) {
   s.mission = LoadMission(scenario);
   s.plan.dispersions = LoadDispersions(dispersions);
   CheckApplicable(s.mission, s.plan.dispersions);
-  for (const GridAxis& a : s.plan.grid)
-    if (std::isnan(s.mission.nominal[static_cast<int>(a.quantity)]))
-      Usage(std::string("--grid: ") + scenario + " has no " + Info(a.quantity).name);
+  for (const GridAxis& a : s.plan.grid) {
+    const std::string name = Info(a.quantity).name;
+    if (std::isnan(s.mission.nominal[static_cast<int>(a.quantity)])) Usage("--grid: " + scenario + " has no " + name);
+    if (!InRange(a.quantity, a.from) || !InRange(a.quantity, a.to))
+      Usage("--grid: expected " + name + " within " + RangeText(a.quantity) + ", got " + Exact(a.from) + ":" +
+            Exact(a.to));
+  }
   if (shard_n > s.plan.runs) Usage("--shard: expected no more shards than runs (" + std::to_string(s.plan.runs) + ")");
   s.first = s.plan.runs * (shard_k - 1) / shard_n;
   s.end = s.plan.runs * shard_k / shard_n;

@@ -8,11 +8,18 @@
 
 namespace campaign {
 
+// What a campaign may be asked for: its runs in all, the cells of a grid, the processes at once
+// and the CPU time a run may take. Beyond them the summary's memory, the page or the machine
+// would not hold it, or the number would be a mistake.
+constexpr long kMaxRuns = 10000000, kMaxCells = 100000;
+constexpr int kMaxJobs = 1024;
+constexpr double kMaxTimeout = 86400;  // s
+
 struct CampaignOptions {
   std::string scenario;     // empty: the reference mission
   std::string dispersions;  // empty: the file beside the scenario (NAME.dispersions.toml)
   std::string out;          // empty: out/<scenario name>-campaign
-  long runs = -1;           // -1: 100 dispersed runs, or one nominal run per grid cell
+  long runs = 0;            // 0: 100 dispersed runs, or one nominal run per grid cell
   std::uint64_t seed = 1;
   int jobs = 0;        // 0: one per core
   std::string shard;   // "K/N", empty: the whole campaign

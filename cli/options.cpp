@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "live_session.h"
@@ -39,6 +42,42 @@ const char* ReadLive(const std::string& warp, const std::string& until, CommandL
   o.until = std::numeric_limits<double>::infinity();
   if (!until.empty() && (!ReadUntil(until, o) || o.until_rest))
     return "--until: expected a finite number of seconds, not negative";
+  return nullptr;
+}
+
+// The whole text as a whole number from `lo` to `hi`: digits only, no sign.
+bool ReadWhole(const std::string& text, unsigned long long lo, unsigned long long hi, unsigned long long& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// `campaign`'s numbers and texts, each whole and within its range: null, or what is wrong.
+struct CampaignText {
+  std::string runs, seed, jobs, timeout;
+  bool grid = false, shard = false, dispersions = false;  // given on the command line
+};
+const char* ReadCampaign(const CampaignText& t, campaign::CampaignOptions& co) {
+  unsigned long long v = 0;
+  if (!t.runs.empty() && !ReadWhole(t.runs, 1, campaign::kMaxRuns, v))
+    return "--runs: expected a whole number of runs from 1 to 10000000";
+  if (!t.runs.empty()) co.runs = static_cast<long>(v);
+  if (!t.seed.empty() && !ReadWhole(t.seed, 0, std::numeric_limits<std::uint64_t>::max(), v))
+    return "--seed: expected a whole number from 0 to 18446744073709551615";
+  if (!t.seed.empty()) co.seed = v;
+  if (!t.jobs.empty() && !ReadWhole(t.jobs, 1, campaign::kMaxJobs, v))
+    return "--jobs: expected a whole number of processes from 1 to 1024";
+  if (!t.jobs.empty()) co.jobs = static_cast<int>(v);
+  char* end = nullptr;
+  if (!t.timeout.empty()) co.timeout = std::strtod(t.timeout.c_str(), &end);
+  if (!t.timeout.empty() && (*end != '\0' || !(co.timeout > 0 && co.timeout <= campaign::kMaxTimeout)))
+    return "--timeout: expected a number of seconds above 0, at most 86400";
+  if (t.grid && co.grid.empty()) return "--grid: expected name=from:to:count,...";
+  if (t.shard && co.shard.empty()) return "--shard: expected K/N";
+  if (t.dispersions && co.dispersions.empty()) return "--dispersions: expected a file";
   return nullptr;
 }
 
@@ -112,17 +151,19 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
   campaign::CampaignOptions& co = options.campaign_options;
   CLI::App* camp = cli.add_subcommand("campaign", "Fly the mission many times under dispersed conditions");
   camp->add_option("SCENARIO", co.scenario, "Scenario file (default: the reference mission)");
-  camp->add_option("--dispersions", co.dispersions, "Dispersion file (default: NAME.dispersions.toml beside it)");
-  camp->add_option("--runs", co.runs, "Dispersed runs (default 100), or per grid cell (default: one nominal)");
-  camp->add_option("--seed", co.seed, "Seed of the draws")->capture_default_str();
-  camp->add_option("--jobs", co.jobs, "Runs flown at once (default: one per core)");
-  camp->add_option("--shard", co.shard, "Fly only shard K of N: K/N");
-  camp->add_option("--grid", co.grid, "A grid of quantities: name=from:to:count,...");
+  CLI::Option* dispersions =
+      camp->add_option("--dispersions", co.dispersions, "Dispersion file (default: NAME.dispersions.toml beside it)");
+  CampaignText ct;
+  camp->add_option("--runs", ct.runs, "Dispersed runs (default 100), or per grid cell (default: one nominal)");
+  camp->add_option("--seed", ct.seed, "Seed of the draws (default 1)");
+  camp->add_option("--jobs", ct.jobs, "Runs flown at once (default: one per core)");
+  CLI::Option* shard = camp->add_option("--shard", co.shard, "Fly only shard K of N: K/N");
+  CLI::Option* grid = camp->add_option("--grid", co.grid, "A grid of quantities: name=from:to:count,...");
   camp->add_option("--until", co.until, "Seconds of simulation time at most per run")->capture_default_str();
-  camp->add_option("--timeout", co.timeout,
-                   "Seconds of wall-clock time a run may take before it is killed and recorded as a fault "
-                   "(default: the larger of 60 s and 20 times the nominal run)")
-      ->check(CLI::PositiveNumber);
+  camp->add_option("--timeout", ct.timeout,
+                   "Seconds of CPU time a run may take, and of wall-clock time it may go without using any, "
+                   "before it is killed and recorded as a fault (default: the larger of 60 s and 20 times the "
+                   "nominal run's CPU time)");
   camp->add_option("--out", co.out, "Output directory (default: out/<scenario name>-campaign)");
   camp->add_option("--config", options.config_dir, "Directory of the class files (vessels/<class>.cfg)")
       ->capture_default_str();
@@ -154,8 +195,13 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
                      : progress == "none" ? flight::ProgressMode::None
                                           : flight::ProgressMode::Auto;
 
+  ct.grid = grid->count() > 0;
+  ct.shard = shard->count() > 0;
+  ct.dispersions = dispersions->count() > 0;
   const char* bad = nullptr;
-  if (options.live && (bad = ReadLive(warp, live_until, options)) != nullptr) {
+  if (options.campaign && (bad = ReadCampaign(ct, co)) != nullptr) {
+    // told
+  } else if (options.live && (bad = ReadLive(warp, live_until, options)) != nullptr) {
     // told
   } else if (!until.empty() && !ReadUntil(until, options))
     bad = "--until: expected a finite number of seconds, not negative, or 'rest'";

@@ -298,13 +298,40 @@ TEST_F(CampaignTest, RefusesBadUsageAndBadFilesBeforeWritingAnything) {
     int code;
     std::string message;
   };
+  std::ofstream(dir_ / "thin.toml") << "[density]\ndistribution = \"uniform\"\nmin = 0\nmax = 1\n";
+  std::ofstream(dir_ / "gale.toml") << "[wind_speed]\ndistribution = \"normal\"\nmean = -5\nsigma = 1\n"
+                                       "min = -10\nmax = 10\n";
+  std::ofstream(dir_ / "thrust.toml") << "[lander_thrust]\ndistribution = \"fixed\"\nvalue = 1e308\n";
+  const std::string axis = "=0:1:10000";
   const std::vector<Case> cases = {
       {"campaign --runs 0", 64, "--runs"},
+      {"campaign --runs -1", 64, "--runs: expected a whole number of runs from 1 to 10000000"},
+      {"campaign --runs 12345678901234567890", 64, "--runs: expected a whole number"},
+      {"campaign --runs 5x", 64, "--runs: expected a whole number"},
+      {"campaign --seed -1", 64, "--seed: expected a whole number from 0 to 18446744073709551615"},
+      {"campaign --seed 18446744073709551616", 64, "--seed: expected"},
+      {"campaign --jobs 0", 64, "--jobs: expected a whole number of processes from 1 to 1024"},
       {"campaign --shard 5/4", 64, "--shard: expected K/N with 1 <= K <= N"},
+      {"campaign --shard ''", 64, "--shard: expected K/N"},
       {"campaign --timeout 0", 64, "--timeout"},
+      {"campaign --timeout -1", 64, "--timeout: expected a number of seconds above 0, at most 86400"},
       {"campaign --grid density=1:2", 64, "--grid: expected"},
+      {"campaign --grid ''", 64, "--grid: expected name=from:to:count"},
+      {"campaign --grid entry_angle=-10:-16:10000,density=0.7:1.3:10000,wind_speed=0:5:10000", 64,
+       "--grid: expected at most 100000 cells"},
+      {"campaign --grid entry_angle" + axis + ",density" + axis + ",wind_speed" + axis + ",capsule_drag" + axis +
+           ",lander_drag" + axis + ",lander_thrust" + axis,
+       64, "--grid: expected at most 100000 cells"},
+      {"campaign --grid density=0.7:1.3:100 --runs 200000", 64, "--runs: expected at most 10000000 runs in all"},
+      {"campaign --grid density=0:2:3", 64, "--grid: expected density within (0, 100], got 0:2"},
+      {"campaign --grid wind_speed=-5:5:3", 64, "--grid: expected wind_speed within [0, 1000]"},
       {"campaign --dispersions bad.toml", 65, "bad.toml:4: expected in [density] max not below min"},
+      {"campaign --dispersions thin.toml", 65, "thin.toml:3: expected in [density] min within (0, 100], got 0"},
+      {"campaign --dispersions gale.toml", 65, "gale.toml:3: expected in [wind_speed] mean within [0, 1000]"},
+      {"campaign --dispersions thrust.toml", 65, "thrust.toml:3: expected in [lander_thrust] value within (0, 100]"},
       {"campaign --dispersions missing.toml", 66, "missing.toml"},
+      {"campaign --dispersions .", 66, "cannot open dispersion file .: not a file"},
+      {"campaign --dispersions ''", 64, "--dispersions: expected a file"},
       {"campaign merge nowhere", 66, "nowhere"},
   };
   for (const Case& c : cases) {
