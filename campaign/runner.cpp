@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "aggregate.h"
@@ -58,23 +61,45 @@ std::string RunName(long index) {
   return buf;
 }
 
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What a campaign flies with besides its inputs, by digest: every class file, and every module
+// library one names, so that shards flown with other files do not merge.
+struct FlownFiles {
+  std::string classes_digest, modules_digest;
+};
+
 // Every module a class file names, loaded once here so that each run's process finds it
-// loaded (the handles are kept for the life of the process).
-void PinModules(const std::string& config_dir, const std::string& module_dir) {
+// loaded (the handles are kept for the life of the process); and the digests of what is flown.
+FlownFiles PinModules(const std::string& config_dir, const std::string& module_dir) {
   std::error_code ec;
   const fs::path vessels = fs::path(config_dir) / "vessels";
+  std::vector<std::string> classes;  // relative to vessels/, in order
   for (auto it = fs::recursive_directory_iterator(vessels, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->path().extension() != ".cfg") continue;
-    const std::string cls = fs::relative(it->path(), vessels, ec).replace_extension().generic_string();
+       it.increment(ec))
+    if (it->path().extension() == ".cfg") classes.push_back(fs::relative(it->path(), vessels, ec).generic_string());
+  std::sort(classes.begin(), classes.end());
+  std::string class_text, module_text;
+  std::set<std::string> modules;
+  for (const std::string& file : classes) {
+    class_text += file + '\0' + FileText(vessels / file) + '\0';
     try {
-      const host::ClassConfig cfg = host::LoadClassConfig(config_dir, cls);
-      if (!cfg.module.empty())
-        dlopen((fs::path(module_dir) / host::ModuleFileName(cfg.module)).c_str(), RTLD_NOW | RTLD_LOCAL);
+      const host::ClassConfig cfg =
+          host::LoadClassConfig(config_dir, fs::path(file).replace_extension().generic_string());
+      if (!cfg.module.empty()) modules.insert(host::ModuleFileName(cfg.module));
     } catch (const host::HostError&) {
       // a class that cannot be used fails the runs that need it, each with its message
     }
   }
+  for (const std::string& module : modules) {
+    const fs::path path = fs::path(module_dir) / module;
+    dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module_text += module + '\0' + FileText(path) + '\0';
+  }
+  return {Digest(class_text), Digest(module_text)};
 }
 
 struct Setup {
@@ -278,7 +303,7 @@ double LanderLimit(const std::string& config_dir) {
   }
 }
 
-Json FactsOf(const CampaignOptions& o, const Setup& s) {
+Json FactsOf(const CampaignOptions& o, const Setup& s, const FlownFiles& files) {
   Json facts;
   facts["scenario"] = fs::path(s.mission.scenario_path).filename().string();
   facts["dispersions"] = fs::path(s.plan.dispersions.path).filename().string();
@@ -292,6 +317,8 @@ Json FactsOf(const CampaignOptions& o, const Setup& s) {
   facts["dt_s"] = o.dt;
   const double limit = LanderLimit(o.config_dir);
   facts["lander_max_impact_speed_mps"] = std::isnan(limit) ? Json(nullptr) : Json(limit);
+  facts["classes_digest"] = files.classes_digest;
+  facts["modules_digest"] = files.modules_digest;
   Json nominal = Json::object();
   for (int q = 0; q < kQuantityCount; ++q)
     nominal[Info(static_cast<Quantity>(q)).name] =
@@ -343,7 +370,7 @@ int RunCampaign(const CampaignOptions& o) {
   s.first = s.plan.runs * (shard_k - 1) / shard_n;
   s.end = s.plan.runs * shard_k / shard_n;
   s.flight = {o.config_dir, o.module_dir, o.until, o.dt};
-  s.facts = FactsOf(o, s);
+  s.facts = FactsOf(o, s, PinModules(o.config_dir, o.module_dir));
   if (!o.shard.empty()) s.facts["shard"] = o.shard;
   // every run is a plain scenario the host must accept: the nominal one is tried here
   {
@@ -361,7 +388,6 @@ int RunCampaign(const CampaignOptions& o) {
   fs::remove_all(s.out / "failures", ec);
 
   s.timeout = o.timeout;
-  PinModules(o.config_dir, o.module_dir);
   const int jobs = o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   const auto start = Clock::now();
   const double cpu = CpuSeconds();

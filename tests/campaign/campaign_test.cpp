@@ -141,6 +141,27 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   const auto shard3 = Files(dir_ / "shard3");
   EXPECT_EQ(Quarn("campaign merge" + shards + " --out shard3/").code, 64);
   ExpectSameFiles(shard3, dir_ / "shard3");
+  // a shard cut short, or flown with other class files, is refused before anything is written:
+  // the merge's folder keeps what the last merge wrote
+  fs::copy(dir_ / "shard2", dir_ / "cut");
+  const std::vector<std::string> lines = LinesOf(Slurp(dir_ / "shard2" / "runs.csv"));
+  std::ofstream cut(dir_ / "cut" / "runs.csv", std::ios::trunc);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) cut << lines[i] << '\n';
+  cut.close();
+  fs::copy(std::string(QUARN_SOURCE_DIR) + "/data/config", dir_ / "config", fs::copy_options::recursive);
+  std::ofstream(dir_ / "config" / "vessels" / "QUARN" / "quarn_edl_capsule.cfg", std::ios::app)
+      << "MaxImpactSpeed = 100\n";
+  auto other = Quarn(common + " --jobs 2 --shard 2/4 --out other --config config");
+  ASSERT_EQ(other.code, 0) << other.err;
+  for (const auto& [second, why] : {std::pair<std::string, std::string>{"cut", "run 2 is missing or out of place"},
+                                    {"other", "its campaign.classes_digest differs"}}) {
+    auto refused = Quarn("campaign merge shard1 " + second + " shard3 shard4 --out merged");
+    EXPECT_EQ(refused.code, 65) << second;
+    EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+    ExpectSameFiles(whole, dir_ / "merged");
+  }
+  for (const auto& f : fs::directory_iterator(dir_))
+    EXPECT_EQ(f.path().filename().string().find(".merge-"), std::string::npos) << f.path() << " left behind";
 
   // a failed run: its scenario and keys, and `quarn run` of them ends the same way
   const auto rows = Rows(dir_ / "one" / "runs.csv");
