@@ -71,15 +71,35 @@ Child Start(const std::function<std::string()>& work, long index, double timeout
   Child c;
   c.pid = pid;
   c.fd = fds[0];
+  if (clock_getcpuclockid(pid, &c.clock) != 0) c.clock = CLOCK_MONOTONIC;  // no such clock: wall time
   c.index = index;
-  c.started = Clock::now();
+  c.started = c.busy = Clock::now();
   c.timeout = timeout;
-  c.deadline = c.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
   return c;
 }
 
+namespace {
+
+// Whether a child is out of its time: past its CPU time, using none for as long, or past a stop
+// signal's deadline.
+Child::Killed OutOfTime(Child& c, Clock::time_point now) {
+  if (now >= c.deadline) return Child::Killed::Interrupted;
+  timespec used{};
+  if (clock_gettime(c.clock, &used) == 0)
+    c.cpu = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+  if (c.cpu > c.timeout) return Child::Killed::CpuTime;
+  if (c.cpu - c.busy_cpu >= kBusy) {
+    c.busy = now;
+    c.busy_cpu = c.cpu;
+  }
+  if (std::chrono::duration<double>(now - c.busy).count() > c.timeout) return Child::Killed::Stuck;
+  return Child::Killed::No;
+}
+
+}  // namespace
+
 std::vector<Child> Wait(std::vector<Child>& running, const sigset_t* open) {
-  Clock::time_point soonest = Clock::time_point::max();
+  Clock::time_point soonest = Clock::now() + kLookEvery;
   for (const Child& c : running) soonest = std::min(soonest, c.deadline);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count() + 1;
   std::vector<pollfd> fds;
@@ -102,9 +122,8 @@ std::vector<Child> Wait(std::vector<Child>& running, const sigset_t* open) {
       else
         ended = n == 0 || errno != EINTR;
     }
-    if (!ended && now >= c.deadline) {
+    if (!ended && (c.killed = OutOfTime(c, now)) != Child::Killed::No) {
       kill(c.pid, SIGKILL);
-      c.killed = true;
       ended = true;
     }
     if (ended) {
@@ -119,9 +138,17 @@ std::vector<Child> Wait(std::vector<Child>& running, const sigset_t* open) {
 std::string Finish(Child& c) {
   close(c.fd);
   int status = 0;
-  while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(c.pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  if (c.killed) return "no result within " + Exact(c.timeout) + " s of wall-clock time: the run's process was killed";
+  c.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  if (c.killed == Child::Killed::CpuTime)
+    return "no result within " + Exact(c.timeout) + " s of CPU time: the run's process was killed";
+  if (c.killed == Child::Killed::Stuck)
+    return "next to no CPU time used in " + Exact(c.timeout) +
+           " s of wall-clock time (it waits for what does not come): the run's process was killed";
+  if (c.killed == Child::Killed::Interrupted) return "stopped by a signal: the run's process was killed";
   if (WIFSIGNALED(status))
     return std::string("the run's process died of signal ") + std::to_string(WTERMSIG(status)) + " (" +
            strsignal(WTERMSIG(status)) + ")";

@@ -109,7 +109,7 @@ struct Setup {
   long first = 0, end = 0;  // runs of this shard: [first, end)
   Json facts;
   fs::path out;
-  double timeout = 0;  // s of wall-clock time a run may take; 0: as the nominal run says
+  double timeout = 0;  // s of CPU time a run may take; 0: as the nominal run says
 };
 
 // The site the nominal flight ends at, as the nominal run's process sends it back.
@@ -151,13 +151,15 @@ class ProgressBar {
 };
 
 // The nominal flight, in a process of its own like every run: where the runs land is measured
-// from its site, and how long it took sets the runs' timeout unless one is given.
-Site FlyNominal(const Setup& s, double& wall) {
+// from its site, the CPU time it took sets the runs' timeout unless one is given, and the
+// wall-clock time how long runs in flight may finish after a stop signal.
+Site FlyNominal(const Setup& s, double& cpu, double& wall) {
   std::vector<Child> running{Start([&s] { return NominalSite(s); }, -1, s.timeout > 0 ? s.timeout : 600)};
   std::vector<Child> done;
   while (done.empty()) done = Wait(running);
   wall = std::chrono::duration<double>(Clock::now() - done[0].started).count();
   const std::string why = Finish(done[0]);
+  cpu = done[0].cpu;
   if (!why.empty()) throw host::HostError(host::kExitSoftware, "the nominal flight failed: " + why);
   Site site;
   double lat = 0, lon = 0, az = 0;
@@ -181,6 +183,16 @@ RunRow RowOf(const Setup& s, Child& c) {
   return row;
 }
 
+// A run's scenario and keys, or none for a draw that no scenario can state (its row's fault says
+// why: an entry state no conic from the start reaches).
+std::optional<RunInputs> Inputs(const Mission& m, const Values& v) {
+  try {
+    return MakeRun(m, v);
+  } catch (const host::HostError&) {
+    return std::nullopt;
+  }
+}
+
 // How far a campaign got: the runs written, and the signal that stopped it (0: none).
 struct Flown {
   long runs = 0;
@@ -191,9 +203,9 @@ struct Flown {
 // failed run's scenario and keys. A stop signal ends the dispatching: the runs in flight finish
 // and are written, so runs.csv holds runs [first, first + Flown::runs).
 Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
-  double nominal_wall = 0;
-  const Site site = FlyNominal(s, nominal_wall);
-  const double timeout = s.timeout > 0 ? s.timeout : std::max(60.0, 20 * nominal_wall);
+  double nominal_cpu = 0, nominal_wall = 0;
+  const Site site = FlyNominal(s, nominal_cpu, nominal_wall);
+  const double timeout = s.timeout > 0 ? s.timeout : std::max(60.0, 20 * nominal_cpu);
 
   std::ofstream csv(s.out / "runs.csv", std::ios::binary | std::ios::trunc);
   if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (s.out / "runs.csv").string());
@@ -222,11 +234,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
       const double grace = std::max(kStopGrace, 3 * nominal_wall);
       const Clock::time_point end =
           Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(grace));
-      for (Child& c : running)
-        if (end < c.deadline) {
-          c.deadline = end;
-          c.interrupted = true;
-        }
+      for (Child& c : running) c.deadline = std::min(c.deadline, end);
       bar.Say(std::string("quarn: ") + flight::SignalName(flown.signal) + ": no further runs start; the " +
               std::to_string(running.size()) + " in flight may finish, then every output is written (a second " +
               "signal ends at once)");
@@ -237,7 +245,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
     }
     if (running.empty()) break;
     for (Child& c : Wait(running, held.Open())) {
-      if (c.killed && c.interrupted) {
+      if (c.killed == Child::Killed::Interrupted) {
         Finish(c);
         cut = std::min(cut, c.index);
         continue;
@@ -250,10 +258,9 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
       csv << FormatRow(r) << '\n';
       if (r.outcome == Outcome::Landed) {
         ++landed;
-      } else {
-        const RunInputs in = MakeRun(s.mission, r.inputs);
-        WriteFile(s.out / "failures" / (RunName(r.index) + ".scn"), in.scenario);
-        WriteFile(s.out / "failures" / (RunName(r.index) + ".keys"), in.keys);
+      } else if (const std::optional<RunInputs> in = Inputs(s.mission, r.inputs)) {
+        WriteFile(s.out / "failures" / (RunName(r.index) + ".scn"), in->scenario);
+        WriteFile(s.out / "failures" / (RunName(r.index) + ".keys"), in->keys);
       }
       waiting.erase(it);
       ++next_row;

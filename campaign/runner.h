@@ -26,8 +26,10 @@ struct CampaignOptions {
   std::string grid;    // "name=from:to:count,..."
   double until = 900;  // s of simulation time at most per run
   double dt = 0.01;    // s
-  double timeout = 0;  // s of wall-clock time a run may take; 0: the larger of 60 s and 20 nominal runs
-  int progress = 0;    // 0 auto (a bar on a terminal), 1 bar, 2 none
+  // s of CPU time a run may take, and of wall-clock time a run may go without using any; 0: the
+  // larger of 60 s and 20 times the nominal run's CPU time
+  double timeout = 0;
+  int progress = 0;  // 0 auto (a bar on a terminal), 1 bar, 2 none
   std::string config_dir, module_dir, scenario_dir;
   std::vector<std::string> merge;  // merge these shard directories instead of flying
 };

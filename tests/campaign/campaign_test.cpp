@@ -247,26 +247,63 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
 }
 
 TEST_F(CampaignTest, RunsThatDieOrHangAreFaultsWithTheirScenarioAndTheCampaignGoesOn) {
-  // air at half, once and one and a half times the nominal: a run that hangs, one that flies,
-  // one whose process aborts
-  auto r = Quarn(kFaultCampaign + " --grid density=0.5:1.5:3 --timeout 2 --jobs 2 --out out");
+  // air at 0.2, 0.6, 1.07 and 1.5 times the nominal: a run that computes for ever, one that waits
+  // for ever, one that flies, one whose process aborts
+  auto r = Quarn(kFaultCampaign + " --grid density=0.2:1.5:4 --timeout 2 --jobs 2 --out out");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto rows = Rows(dir_ / "out" / "runs.csv");
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].at("outcome"), "fault");
-  EXPECT_NE(rows[0].at("fault").find("no result within 2 s of wall-clock time"), std::string::npos)
-      << rows[0].at("fault");
-  EXPECT_EQ(rows[1].at("outcome"), "no_parachute");
-  EXPECT_EQ(rows[2].at("outcome"), "fault");
-  EXPECT_NE(rows[2].at("fault").find("died of signal " + std::to_string(SIGABRT)), std::string::npos)
-      << rows[2].at("fault");
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"fault", "no result within 2 s of CPU time"},
+      {"fault", "next to no CPU time used in 2 s of wall-clock time"},
+      {"no_parachute", ""},
+      {"fault", "died of signal " + std::to_string(SIGABRT)}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].at("outcome"), expected[i].first) << i;
+    EXPECT_NE(rows[i].at("fault").find(expected[i].second), std::string::npos) << i << ": " << rows[i].at("fault");
+  }
   // each with the scenario that reproduces it
-  EXPECT_NE(Slurp(dir_ / "out" / "failures" / "run-0000.scn").find("AtmosphereDensityFactor Mars 0.5"),
+  EXPECT_NE(Slurp(dir_ / "out" / "failures" / "run-0000.scn").find("AtmosphereDensityFactor Mars 0.2"),
             std::string::npos);
-  EXPECT_NE(Slurp(dir_ / "out" / "failures" / "run-0002.scn").find("AtmosphereDensityFactor Mars 1.5"),
+  EXPECT_NE(Slurp(dir_ / "out" / "failures" / "run-0003.scn").find("AtmosphereDensityFactor Mars 1.5"),
             std::string::npos);
   const json summary = json::parse(Slurp(dir_ / "out" / "summary.json"));
-  EXPECT_EQ(summary["outcomes"]["fault"], 2);
+  EXPECT_EQ(summary["outcomes"]["fault"], 3);
+}
+
+// A run's limit is its own CPU time: eight runs that each compute for half a second, all at once
+// on this machine's cores, finish within a limit of 1.5 s however long they wait for a core.
+TEST_F(CampaignTest, ARunsLimitDoesNotDependOnHowManyRunBesideIt) {
+  auto r = Quarn(kFaultCampaign + " --grid density=1.15:1.2:8 --timeout 1.5 --jobs 8 --out out");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Rows(dir_ / "out" / "runs.csv");
+  ASSERT_EQ(rows.size(), 8u);
+  for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "no_parachute") << row.at("fault");
+}
+
+// A draw no scenario can state (an entry speed no conic from the start reaches) is a fault with
+// its reason, and the campaign goes on to its summary and page.
+TEST_F(CampaignTest, AnUnflyableDrawIsAFaultAndTheCampaignGoesOn) {
+  auto start = Quarn(std::string("run ") + QUARN_SOURCE_DIR +
+                     "/data/scenarios/mars_edl.scn --until 300 --out start --progress none");
+  ASSERT_EQ(start.code, 0) << start.err;
+  // from 300 s on, 3462 m/s at the entry interface is the fastest the bus's conic can have
+  auto r = Quarn(
+      "campaign start/final.scn --dispersions none.toml --grid entry_speed=1600:3500:20 --jobs 2 "
+      "--progress none --out out");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Rows(dir_ / "out" / "runs.csv");
+  ASSERT_EQ(rows.size(), 20u);
+  for (std::size_t i = 0; i < 19; ++i) EXPECT_NE(rows[i].at("outcome"), "fault") << i << ": " << rows[i].at("fault");
+  EXPECT_EQ(rows[19].at("outcome"), "fault");
+  EXPECT_NE(rows[19].at("fault").find("no conic from the start state reaches 3500 m/s"), std::string::npos)
+      << rows[19].at("fault");
+  const json summary = json::parse(Slurp(dir_ / "out" / "summary.json"));
+  EXPECT_EQ(summary["runs"], 20);
+  EXPECT_EQ(summary["outcomes"]["fault"], 1);
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "campaign.html"));
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "failures" / "run-0018.scn"));   // a crash, flown again from here
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "failures" / "run-0019.scn"));  // no scenario states it
 }
 
 TEST_F(CampaignTest, StopSignalsEndTheCampaignWithTheRunsFlownWritten) {
