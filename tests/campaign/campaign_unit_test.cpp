@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "aggregate.h"
 #include "air_conditions.h"
@@ -30,11 +32,32 @@ namespace fs = std::filesystem;
 constexpr double kDeg = M_PI / 180;
 std::string MissionScenario() { return std::string(QUARN_SOURCE_DIR) + "/data/scenarios/mars_edl.scn"; }
 
-TEST(Sampling, DrawsDependOnSeedRunAndStreamAlone) {
-  EXPECT_EQ(UniformDraw(7, 123, 4), UniformDraw(7, 123, 4));
-  EXPECT_NE(UniformDraw(7, 123, 4), UniformDraw(7, 124, 4));
-  EXPECT_NE(UniformDraw(7, 123, 4), UniformDraw(7, 123, 5));
-  EXPECT_NE(UniformDraw(7, 123, 4), UniformDraw(8, 123, 4));
+// SplitMix64 as its authors state it: a generator whose state steps by the golden gamma, each
+// output the state's finaliser. A draw is three outputs chained through (seed, run, stream).
+struct SplitMix64 {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+};
+
+TEST(Sampling, DrawsAreSplitMix64OverSeedRunAndStream) {
+  // the published first outputs from state 0
+  SplitMix64 g{0};
+  EXPECT_EQ(g.Next(), 0xe220a8397b1dcdafull);
+  EXPECT_EQ(g.Next(), 0x6e789e6aa1b965f4ull);
+  EXPECT_EQ(g.Next(), 0x06c45d188009454full);
+  auto model = [](std::uint64_t seed, std::uint64_t run, std::uint64_t stream) {
+    const std::uint64_t z = SplitMix64{SplitMix64{SplitMix64{seed}.Next() ^ run}.Next() ^ stream}.Next();
+    return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
+  };
+  for (const auto& [seed, run, stream] : {std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>{1, 0, 0},
+                                          {7, 123, 4},
+                                          {0xffffffffffffffffull, 999999, 11}})
+    EXPECT_EQ(UniformDraw(seed, run, stream), model(seed, run, stream)) << seed << " " << run << " " << stream;
   // uniform on (0, 1): mean 1/2, variance 1/12
   double sum = 0, sum2 = 0;
   const int n = 200000;
@@ -74,6 +97,63 @@ TEST(Sampling, TruncatedNormalStaysInItsBoundsWithItsMoments) {
   EXPECT_NEAR(sum / n, 10 + 2 * phi / tail, 0.01);
 }
 
+// Mean and standard deviation of a normal (mu, sigma) truncated to [a, b].
+void TruncatedMoments(double mu, double sigma, double a, double b, double& mean, double& sd) {
+  auto pdf = [](double x) { return std::exp(-x * x / 2) / std::sqrt(2 * M_PI); };
+  auto cdf = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+  const double al = (a - mu) / sigma, be = (b - mu) / sigma, z = cdf(be) - cdf(al);
+  const double shift = (pdf(al) - (std::isinf(be) ? 0 : pdf(be))) / z;
+  mean = mu + sigma * shift;
+  const double bterm = std::isinf(be) ? 0 : be * pdf(be);
+  sd = sigma * std::sqrt(1 + (al * pdf(al) - bterm) / z - shift * shift);
+}
+
+TEST(Sampling, SpreadsWithoutAStatedMeanOrBoundAgainstTheirClosedForms) {
+  // the mission's scale height: normal around the scenario's nominal 11.1 km, sigma 500 m,
+  // truncated to 9.5 to 12.5 km (mean 2.8 m low, sd 492 m); and a wind given neither mean
+  // bound nor min, which the host's range truncates at 0: a half-normal (mean sigma sqrt(2/pi))
+  const Mission m = LoadMission(MissionScenario());
+  Plan plan;
+  plan.dispersions = LoadDispersions(std::string(QUARN_SOURCE_DIR) + "/data/scenarios/mars_edl.dispersions.toml");
+  plan.dispersions.spreads[static_cast<int>(Quantity::WindSpeed)] =
+      ParseDispersions("[wind_speed]\ndistribution = \"normal\"\nmean = 0\nsigma = 5\n", "w.toml")
+          .Of(Quantity::WindSpeed);
+  plan.seed = 5;
+  const int n = 200000;
+  double h = 0, h2 = 0, w = 0, w2 = 0, lowest = 1e9;
+  for (int i = 0; i < n; ++i) {
+    const Values v = ValuesOf(plan, m, i);
+    const double x = v[static_cast<int>(Quantity::ScaleHeight)], y = v[static_cast<int>(Quantity::WindSpeed)];
+    h += x;
+    h2 += x * x;
+    w += y;
+    w2 += y * y;
+    lowest = std::min(lowest, y);
+  }
+  double mean = 0, sd = 0;
+  TruncatedMoments(11100, 500, 9500, 12500, mean, sd);
+  EXPECT_NEAR(h / n, mean, 4 * sd / std::sqrt(n));
+  EXPECT_NEAR(std::sqrt(h2 / n - (h / n) * (h / n)), sd, 4 * sd / std::sqrt(2.0 * n));
+  TruncatedMoments(0, 5, 0, INFINITY, mean, sd);
+  EXPECT_GE(lowest, 0);
+  EXPECT_NEAR(w / n, mean, 4 * sd / std::sqrt(n));
+  EXPECT_NEAR(std::sqrt(w2 / n - (w / n) * (w / n)), sd, 4 * sd / std::sqrt(2.0 * n));
+}
+
+TEST(Sampling, GridCellsTakeTheFirstAxisSlowest) {
+  const Mission m = LoadMission(MissionScenario());
+  Plan plan;
+  plan.grid = ParseGrid("density=0.8:1.2:3,wind_speed=0:10:2");
+  plan.per_cell = 2;  // two runs a cell: runs 2c and 2c + 1 fly cell c
+  const std::vector<std::pair<double, double>> cells = {{0.8, 0}, {0.8, 10}, {1.0, 0}, {1.0, 10}, {1.2, 0}, {1.2, 10}};
+  for (long run = 0; run < 12; ++run) {
+    const Values v = ValuesOf(plan, m, run);
+    EXPECT_EQ(plan.CellOf(run), run / 2);
+    EXPECT_DOUBLE_EQ(v[static_cast<int>(Quantity::Density)], cells[run / 2].first) << run;
+    EXPECT_DOUBLE_EQ(v[static_cast<int>(Quantity::WindSpeed)], cells[run / 2].second) << run;
+  }
+}
+
 TEST(Aggregation, WilsonIntervalClosedFormsAndSymmetry) {
   const double z = 1.959963984540054, z2 = z * z;
   double lo = 0, hi = 0;
@@ -92,6 +172,13 @@ TEST(Aggregation, WilsonIntervalClosedFormsAndSymmetry) {
   EXPECT_NEAR(hi, 1 - lo2, 1e-12);
   EXPECT_LT(lo, 0.95);
   EXPECT_GT(hi, 0.95);
+  // inside: Newcombe's published score intervals (Statistics in Medicine 17, 1998, table II)
+  for (const auto& [k, n, want_lo, want_hi] :
+       {std::tuple{81, 263, 0.2553, 0.3662}, std::tuple{15, 148, 0.0624, 0.1605}, std::tuple{1, 29, 0.0061, 0.1718}}) {
+    WilsonInterval(k, n, z, lo, hi);
+    EXPECT_NEAR(lo, want_lo, 5e-5) << k << "/" << n;
+    EXPECT_NEAR(hi, want_hi, 5e-5) << k << "/" << n;
+  }
 }
 
 TEST(Aggregation, PercentilesAndRankCorrelation) {
@@ -214,6 +301,21 @@ TEST(Outcomes, EachFromTheRecordOfItsFlight) {
     EXPECT_EQ(OutcomeName(Classify(record)), std::string(OutcomeName(outcome)));
 }
 
+TEST(Outcomes, DownrangeAndCrossrangeOfASiteOffTheTrack) {
+  // the nominal site on the equator, the track heading east; crossrange is positive to the right
+  const double radius = 3.3895e6, step = 1000 / radius;  // 1 km of arc
+  Site nominal{true, 0, 0, M_PI / 2};
+  for (const auto& [dlat, dlon, down, cross] : {std::tuple{0.0, 1.0, 1000.0, 0.0}, std::tuple{1.0, 0.0, 0.0, -1000.0},
+                                                std::tuple{-2.0, -1.0, -1000.0, 2000.0}}) {
+    FlightRecord f = Landed();
+    f.ends[1].latitude = dlat * step;
+    f.ends[1].longitude = dlon * step;
+    const RunRow r = RowOf(0, 0, Values{}, f, nominal, radius);
+    EXPECT_NEAR(r.figures[kDownrange], down, 1e-6) << dlat << " " << dlon;
+    EXPECT_NEAR(r.figures[kCrossrange], cross, 1e-6) << dlat << " " << dlon;
+  }
+}
+
 // The entry interface the run's start state reaches, by vis-viva and angular momentum.
 void EntryState(const std::string& scenario_text, double& speed, double& angle) {
   host::Scenario sc = host::ParseScenario(scenario_text, "run.scn");
@@ -246,13 +348,14 @@ TEST(MissionRuns, EntryStateMovesByTheDrawnAmounts) {
   }
 }
 
-// The bus's +z axis (its nose) in a run's scenario, global axes.
-VECTOR3 Nose(const std::string& scenario_text) {
+// One of the bus's axes (0 x, 1 y, 2 z: its nose) in a run's scenario, global axes.
+VECTOR3 Axis(const std::string& scenario_text, int axis) {
   host::Scenario sc = host::ParseScenario(scenario_text, "run.scn");
   host::StandardLines s;
   for (const host::ScenarioLine& l : sc.vessels[0].lines) host::ParseStandardLine(l.text.c_str(), s);
-  return host::Col(host::MatrixFromAngles(s.arot * kDeg), 2);
+  return host::Col(host::MatrixFromAngles(s.arot * kDeg), axis);
 }
+VECTOR3 Nose(const std::string& scenario_text) { return Axis(scenario_text, 2); }
 
 TEST(MissionRuns, NominalScaleHeightIsThatOfTheAirTheScenarioChooses) {
   const Mission exponential = LoadMission(MissionScenario());
@@ -278,6 +381,10 @@ TEST(MissionRuns, PointingErrorTurnsTheNoseAndReleaseTimeMovesTheKey) {
   const RunInputs run = MakeRun(m, v);
   const double turned = std::acos(dotp(Nose(run.scenario), Nose(m.scenario_text))) / kDeg;
   EXPECT_NEAR(turned, 1.0, 1e-4);  // 0.6 and 0.8 degrees at right angles
+  // and which way: the nose toward the bus's +y by the pitch error, toward its -x by the yaw error
+  const VECTOR3 nose = Nose(run.scenario);
+  EXPECT_NEAR(dotp(nose, Axis(m.scenario_text, 1)), std::sin(0.6 * kDeg) * std::cos(0.8 * kDeg), 1e-7);
+  EXPECT_NEAR(dotp(nose, Axis(m.scenario_text, 0)), std::sin(0.8 * kDeg), 1e-7);
   host::KeyScript keys = host::ParseKeyScript(run.keys, "run.keys");
   bool found = false;
   for (const host::KeyCommand& c : keys.commands)
@@ -332,7 +439,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"[density]\ndistribution = \"gauss\"\n", 2, "\"normal\", \"uniform\" or \"fixed\""},
         BadFile{"[density]\ndistribution = \"uniform\"\nmin = 1\nmax = 2\nsigma = 3\n", 5, "only min and max"},
         BadFile{"[density]\ndistribution = \"normal\"\nsigma = \"wide\"\n", 3, "sigma to be a finite number"},
-        BadFile{"density = 1.2\n", 1, "[density] to be a table"}));
+        BadFile{"density = 1.2\n", 1, "[density] to be a table"},
+        BadFile{"[density]\ndistribution = \"normal\"\nsigma = 0.1\nmin = 0.8\nmax = 1.2\nmean = 1.3\n", 6,
+                "mean within min and max"},
+        BadFile{"[scale_height]\ndistribution = \"uniform\"\nmin = 500\nmax = 12000\n", 3,
+                "min within [1000, 100000], got 500"},
+        BadFile{"[release_time]\ndistribution = \"normal\"\nmean = -1\nsigma = 1\n", 3, "mean within [0, inf)"}));
 
 TEST(Dispersions, TheMissionsFileReadsAndEverySpreadNamesItsSource) {
   const std::string path = std::string(QUARN_SOURCE_DIR) + "/data/scenarios/mars_edl.dispersions.toml";
