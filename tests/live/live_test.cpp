@@ -472,7 +472,8 @@ TEST_F(LiveTest, SurvivesRunningOutOfFileDescriptors) {
   }
   EXPECT_EQ(Get("/?token=" + server_.token).first, 200) << "during the flood";
   flood.clear();
-  EXPECT_EQ(Get("/?token=" + server_.token).first, 200) << "after the flood";
+  // a server that accepts no more would leave the page's socket below waiting for ever
+  ASSERT_EQ(Get("/?token=" + server_.token).first, 200) << "after the flood";
   websocket::stream<tcp::socket> ws(ioc);
   Open(ws);
   ReadUntil(
