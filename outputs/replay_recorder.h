@@ -70,6 +70,8 @@ struct ReplayMesh {
 struct ReplayGeometry {
   std::string vessel, class_name;
   double size = 1;                  // m
+  double propellant_max = 0;        // kg, its tanks full
+  std::vector<int> main;            // its main thruster group's thrusters
   VECTOR3 cross_sections{1, 1, 1};  // m^2, along x, y, z
   std::vector<VECTOR3> touchdown;   // the first three define its base
   std::vector<ReplayThruster> thrusters;

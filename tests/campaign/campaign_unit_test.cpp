@@ -163,8 +163,11 @@ TEST(Aggregation, WhereNothingLandsTheTouchdownSpeedRanksTheInputs) {
 // The record of a flight that landed: the sequence flown, capsule and lander at rest.
 FlightRecord Landed() {
   FlightRecord f;
-  for (const char* what : {"parachute deployed", "heat shield jettisoned", "lander released", "lander touchdown"})
-    f.moments.push_back({what, "", 0, 0, 0});
+  for (const char* what : {"parachute deployed", "heat shield jettisoned", "lander released", "lander touchdown"}) {
+    flight::Moment m;
+    m.what = what;
+    f.moments.push_back(m);
+  }
   f.lander_touchdown = true;
   f.touchdown_propellant = 19;
   VesselEnd capsule, lander;
