@@ -36,8 +36,7 @@ void WriteReplays(const std::filesystem::path& failures, const std::vector<Repla
     if (running.empty()) break;
     for (Child& c : Wait(running, held.Open())) {
       const std::string why = Finish(c);
-      if (!why.empty())
-        std::fprintf(stderr, "quarn: no replay of %s: %s\n", RunName(c.index).c_str(), why.c_str());
+      if (!why.empty()) std::fprintf(stderr, "quarn: no replay of %s: %s\n", RunName(c.index).c_str(), why.c_str());
     }
   }
 }

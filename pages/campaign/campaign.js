@@ -385,7 +385,9 @@
       f.append(el("p", { class: "note" }, `rank correlation: ${landing}; with the touchdown speed ${corr(d.rank_correlation_with_touchdown_speed)}`));
       const plot = new uPlot({
         width: Math.max(300, f.clientWidth - 20), height: SMALL_HEIGHT,
-        scales: { x: { time: false }, y: { range: [0, yMax] }, share: { range: [0, 1] } },
+        // a margin all round, so that the dots at the ends and at 0 are drawn whole and can be pointed at
+        scales: { x: { time: false, range: (u, min, max) => [min - 0.03 * (max - min || 1), max + 0.03 * (max - min || 1)] },
+                  y: { range: [-0.04 * yMax, yMax] }, share: { range: [-0.04, 1] } },
         axes: [{ label: d.quantity + (unit ? ` (${unit})` : "") }, { label: "touchdown (m/s)", size: 50 },
                { scale: "share", side: 1, label: "share landed", grid: { show: false }, size: 45 }],
         legend: { show: false },
@@ -460,5 +462,12 @@
       return { x: r.left + c.plot.valToPos(p.x, "x"), y: r.top + c.plot.valToPos(p.y, "y") };
     },
     select: (index) => selectRun(runs.index.indexOf(index)),
+    // km (or the chart's unit) per pixel along x and y
+    kmPerPixel(id) {
+      const c = charts.find((x) => x.id === id);
+      if (!c) return null;
+      const { x, y } = c.plot.scales, { width, height } = c.plot.bbox;
+      return [(x.max - x.min) / width, (y.max - y.min) / height];
+    },
   };
 })();

@@ -18,6 +18,7 @@
 #include "math3.h"
 #include "mission.h"
 #include "outcomes.h"
+#include "replays.h"
 #include "sampling.h"
 #include "scenario.h"
 #include "world.h"
@@ -176,6 +177,23 @@ FlightRecord Landed() {
   capsule.landed = lander.landed = true;
   f.ends = {capsule, lander};
   return f;
+}
+
+TEST(Replays, TheFirstFiveOfEachFailureAndNoneOfLandingsOrFaults) {
+  using O = Outcome;
+  const std::vector<O> runs = {O::CrashHard, O::Landed,    O::CrashHard,  O::Fault,     O::CrashTipped,
+                               O::CrashHard, O::CrashHard, O::Landed,     O::CrashHard, O::CrashHard,
+                               O::Fault,     O::CrashHard, O::CrashTipped};
+  ReplayPicker picker;
+  std::vector<long> picked;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    RunRow r;
+    r.index = static_cast<long>(i);
+    r.outcome = runs[i];
+    if (picker.Take(r)) picked.push_back(r.index);
+  }
+  EXPECT_EQ(picked, (std::vector<long>{0, 2, 4, 5, 6, 8, 12}));
+  EXPECT_EQ(ReplayFileName(153), "run-0153.replay.html");
 }
 
 TEST(Outcomes, EachFromTheRecordOfItsFlight) {
