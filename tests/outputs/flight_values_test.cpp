@@ -49,20 +49,19 @@ TEST_P(FlightValues, HeadingAndAngleOfAttackAsAPilotReadsThem) {
 
 const double kDescentAngle = std::atan2(10, 100) / RAD;  // 10 m/s down at 100 m/s along
 
-INSTANTIATE_TEST_SUITE_P(
-    Attitudes, FlightValues,
-    testing::Values(
-        // level flight: the air from below the nose while descending, from above while climbing
-        AttitudeCase{"EastDescending", {1, 0, 0}, {0, 1, 0}, {100, -10, 0}, 90, kDescentAngle},
-        AttitudeCase{"NorthClimbing", {0, 0, 1}, {0, 1, 0}, {0, 10, 100}, 0, -kDescentAngle},
-        AttitudeCase{"NorthEastAlongItsNose", {1, 0, 1}, {0, 1, 0}, {50, 0, 50}, 45, 0},
-        AttitudeCase{"WestBankedOnItsSide", {-1, 0, 0}, {0, 0, 1}, {-100, 0, 0}, 270, 0},
-        // nose straight down or up: the heading the nose had before it tipped over
-        AttitudeCase{"NoseDownTopNorth", {0, -1, 0}, {0, 0, 1}, {0, -60, 0}, 0, 0},
-        AttitudeCase{"NoseUpBottomEast", {0, 1, 0}, {-1, 0, 0}, {0, 20, 0}, 90, 0},
-        // at rest the air has no direction
-        AttitudeCase{"AtRest", {0, 0, 1}, {0, 1, 0}, {0, 0, 0}, 0, std::nan("")}),
-    [](const testing::TestParamInfo<AttitudeCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Attitudes, FlightValues,
+                         testing::Values(
+                             // level flight: the air from below the nose while descending, from above while climbing
+                             AttitudeCase{"EastDescending", {1, 0, 0}, {0, 1, 0}, {100, -10, 0}, 90, kDescentAngle},
+                             AttitudeCase{"NorthClimbing", {0, 0, 1}, {0, 1, 0}, {0, 10, 100}, 0, -kDescentAngle},
+                             AttitudeCase{"NorthEastAlongItsNose", {1, 0, 1}, {0, 1, 0}, {50, 0, 50}, 45, 0},
+                             AttitudeCase{"WestBankedOnItsSide", {-1, 0, 0}, {0, 0, 1}, {-100, 0, 0}, 270, 0},
+                             // nose straight down or up: the heading the nose had before it tipped over
+                             AttitudeCase{"NoseDownTopNorth", {0, -1, 0}, {0, 0, 1}, {0, -60, 0}, 0, 0},
+                             AttitudeCase{"NoseUpBottomEast", {0, 1, 0}, {-1, 0, 0}, {0, 20, 0}, 90, 0},
+                             // at rest the air has no direction
+                             AttitudeCase{"AtRest", {0, 0, 1}, {0, 1, 0}, {0, 0, 0}, 0, std::nan("")}),
+                         [](const testing::TestParamInfo<AttitudeCase>& i) { return i.param.name; });
 
 TEST_F(PhysicsTest, AirspeedMachAndDynamicPressureAreAgainstTheWind) {
   host::Body& mars = Mars();
