@@ -64,8 +64,9 @@
     const group = comp.groups[0];
     const cells = QuarnScene.animation.restDirection(geom, comp.mesh, group, [0, 0, -1], SPREAD);
     const faces = cells.x > 0 ? [CELLS, PANEL_BACK] : [PANEL_BACK, CELLS];
-    mesh.group(group).box([x, 0, hinge.z + dz / 2], [PANEL.thickness, PANEL.width, Math.abs(dz)], PANEL_BACK,
+    const part = mesh.group(group).box([x, 0, hinge.z + dz / 2], [PANEL.thickness, PANEL.width, Math.abs(dz)], PANEL_BACK,
       { faces: [...faces, FRAME, FRAME, FRAME, FRAME], role: "panel" });
+    part.meta.cells = faces[0] === CELLS ? [1, 0, 0] : [-1, 0, 0];  // the face painted with cells, as modelled
   }
 
   function wings(mesh, geom) {

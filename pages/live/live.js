@@ -315,10 +315,7 @@
     if (!s) return;
     marked.push({ ...e, pos: s.pos });
     view.setEvents(marked);
-    if (e.event === "touchdown" && !view.site && live.world.planet.radius > 0) {
-      const p = new THREE.Vector3(...s.pos).setLength(live.world.planet.radius);
-      view.setSite(QuarnScene.cameras.observerSpot(p, live.frame, live.world.planet.radius).toArray());
-    }
+    if (e.event === "touchdown" && !view.site && live.world.planet.radius > 0) view.setSite(s.pos, live.frame);
   }
 
   function followed() {

@@ -103,10 +103,7 @@ class EmbeddedFrames {
   const atEnd = source.frameAt(source.end);
   const lowest = atEnd.vessels.length ? atEnd.vessels.reduce((a, b) => (a.alt < b.alt ? a : b)) : null;
   const site = touchdown ? touchdown.pos : lowest ? lowest.pos : null;
-  if (site && data.planet.radius > 0) {
-    const p = new THREE.Vector3(...site).setLength(data.planet.radius);
-    view.setSite(QuarnScene.cameras.observerSpot(p, atEnd, data.planet.radius).toArray());
-  }
+  if (site && data.planet.radius > 0) view.setSite(site, atEnd);
 
   // the timeline's marks
   const span = Math.max(1e-9, source.end - source.start);
@@ -202,6 +199,13 @@ class EmbeddedFrames {
     // drawn ground (host planet frame, m)
     bounds: (name) => view.bounds(name),
     clearance: (name) => view.clearance(name),
+    // what the drawing holds and shows: a vessel's parts' roles, its cells' faces, the labels,
+    // the sky just over the horizon, the ground under a vessel's shadow
+    roles: (name) => view.roles(name),
+    cellFaces: (name) => view.cellFaces(name),
+    labels: () => view.labels.shown(),
+    skyNear: () => view.skyNear(),
+    shadowOf: (name) => view.shadowOf(name),
     ready: true,
   };
 })();

@@ -85,7 +85,7 @@ QuarnScene.Ground = (() => {
       const r = e.length(), up = e.clone().divideScalar(r);
       const h = Math.max(r - R, 0.05);
       if (!this.anchor) this.setAnchor(eye);
-      const key = [...eye, ...light.sun.toArray(), light.sunLight.r, light.skyLight.r, light.haze.r,
+      const key = [...eye, ...light.sun.toArray(), light.sunLight.r, light.skyLight.r,
         ...camera.matrixWorld.elements, camera.projectionMatrix.elements[0], camera.near].join();
       if (key === this.key) return;
       this.key = key;
@@ -118,7 +118,9 @@ QuarnScene.Ground = (() => {
       const J = [me[0] - m0[0], mn[0] - m0[0], me[1] - m0[1], mn[1] - m0[1]];
 
       const look = this.look, air = look.air, [soil, dark, bright] = this.albedo;
-      const sun = light.sun, sl = light.sunLight, sky = light.skyLight, haze = light.haze;
+      const sun = light.sun, sl = light.sunLight, sky = light.skyLight;
+      // the haze toward each sector: the sky's colour just over the horizon that way
+      const hazes = Array.from({ length: SECTORS + 1 }, (_, j) => light.haze(east.clone().multiplyScalar(this.cos[j]).addScaledVector(north, this.sin[j])));
       const col = this.colour.array;
       const eyeRel = e.clone().sub(nadir);
       const pathScale = air.scaleHeight * (1 - Math.exp(-Math.max(h, 1) / air.scaleHeight)) / Math.max(h, 1);
@@ -149,6 +151,7 @@ QuarnScene.Ground = (() => {
           // haze: the air along the line of sight, denser the lower it runs
           const dist = Math.hypot(eyeRel.x - pos[i * 3], eyeRel.y - pos[i * 3 + 1], eyeRel.z - pos[i * 3 + 2]);
           const fog = 1 - Math.exp(-air.density * dist * pathScale);
+          const haze = hazes[j];
           col[i * 3] = ar * (sl.r * lit + sky.r * skyPart) * (1 - fog) + haze.r * fog;
           col[i * 3 + 1] = ag * (sl.g * lit + sky.g * skyPart) * (1 - fog) + haze.g * fog;
           col[i * 3 + 2] = ab * (sl.b * lit + sky.b * skyPart) * (1 - fog) + haze.b * fog;

@@ -37,6 +37,7 @@ QuarnScene.Labels = (() => {
       const cam = scene.camera;
       const occluders = scene.vessels.filter((v) => v.group.visible).map((v) => ({ v, bodies: v.bodies() }));
       const placed = [];
+      this.placed = placed;
       const used = new Set();
       wanted.sort((a, b) => b.priority - a.priority);
       for (const l of wanted) {
@@ -55,7 +56,7 @@ QuarnScene.Labels = (() => {
           break;
         }
         if (!spot) { this.show(it, null); continue; }
-        placed.push(spot);
+        placed.push({ ...spot, text: l.text, key: l.key });
         this.show(it, [spot.x, spot.y], l.text);
       }
       for (const [key, it] of this.items) if (!used.has(key)) this.show(it, null);
@@ -98,11 +99,7 @@ QuarnScene.Labels = (() => {
       if (text !== undefined && it.text !== text) it.el.textContent = it.text = text;
     }
 
-    // The labels shown now: [{key, text, x, y}].
-    shown() {
-      const out = [];
-      for (const [key, it] of this.items) if (!it.el.hidden) out.push({ key, text: it.text, at: it.placed });
-      return out;
-    }
+    // The labels shown now, where they stand: [{key, text, x, y, w, h}] (pixels).
+    shown() { return (this.placed || []).slice(); }
   };
 })();

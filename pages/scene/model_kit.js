@@ -29,6 +29,7 @@ QuarnScene.modelKit = (() => {
     constructor() {
       this.pieces = Object.fromEntries(KINDS.map((k) => [k, []]));
       this.roles = new Set();
+      this.meta = {};  // what a model tells of a part beyond its shape (the bus: the side its cells are on)
     }
 
     // Adds a geometry, coloured, moved by `matrix`; returns this for chaining.
@@ -119,6 +120,7 @@ QuarnScene.modelKit = (() => {
         node.add(obj);
       }
       node.userData.roles = [...this.roles];
+      Object.assign(node.userData, this.meta);
       return node;
     }
   }

@@ -82,6 +82,14 @@ QuarnScene.Scene = (() => {
       this.earth = [0, 0, 0];
     }
 
+    // The landing site (host point on the ground): rocks about it, the ground's map anchored there.
+    setSite(point) {
+      if (!this.hasGround || this.rocks) return;
+      this.ground.setAnchor(point);
+      this.rocks = new QuarnScene.Rocks(point, this.planet.radius);
+      this.root.add(this.rocks.mesh);
+    }
+
     addVessel(geom) {
       const v = new QuarnScene.VesselView(geom);
       v.index = this.vessels.length;
@@ -155,9 +163,34 @@ QuarnScene.Scene = (() => {
       const light = lightAt(this.planet, e, sun.lengthSq() > 0.5 ? sun : e.clone().normalize());
       this.light = light;
       if (this.ground) this.ground.update(e.toArray(), light, cam);
+      if (this.rocks) this.placeRocks(e);
       this.sky.update(e, light, cam.far);
       this.lightVessels(light, focus);
+      if (!this.warm) {
+        // the first drawing also makes the shadows' shaders, so that the first moment near the
+        // ground in daylight does not stall
+        this.warm = true;
+        const [cast, shown] = [this.sunLight.castShadow, this.catcher.visible];
+        this.sunLight.castShadow = this.catcher.visible = true;
+        this.renderer.shadowMap.needsUpdate = true;
+        this.renderer.render(this.scene, cam);
+        [this.sunLight.castShadow, this.catcher.visible] = [cast, shown];
+      }
       this.renderer.render(this.scene, cam);
+    }
+
+    // The rocks, while the eye is near enough to see them, clear of every vessel at rest.
+    placeRocks(eye) {
+      const R = this.planet.radius;
+      this.rocks.mesh.visible = eye.distanceTo(this.rocks.mesh.userData.site ??= this.rocks.rocks[0].p) < 3000;
+      if (!this.rocks.mesh.visible) return;
+      const resting = [];
+      for (const v of this.vessels) {
+        if (!v.group.visible || !v.state || v.state.alt > 2 * v.radius) continue;
+        const s = v.drawnSphere();
+        if (s.centre.length() - R < s.radius + 0.5) resting.push(s);
+      }
+      this.rocks.place(resting);
     }
 
     // The distance from a point to the nearest vessel's drawn sphere (host frame).

@@ -10,23 +10,25 @@
 var QuarnScene = QuarnScene || {};
 
 QuarnScene.sky = (() => {
-  // What the scene needs to know of a planet beyond its radius: its ground's albedos (linear
-  // mixes happen in the ground's shader), its air and the colours of that air.
+  // What the scene needs to know of a planet beyond its radius: its ground's albedos, whether
+  // craters mark it, its air (scale height; the vertical optical depth that dims the Sun, per
+  // colour by `extinction`; the depth that makes the sky's glow; the haze per metre at the
+  // ground) and the colours of that air.
   const PLANETS = {
     Mars: {
       albedo: { soil: 0xb0704a, dark: 0x5c4032, bright: 0xd29a6c }, craters: 1,
-      air: { scaleHeight: 11.1e3, depth: 0.6, top: 120e3, density: 5e-5 },
+      air: { scaleHeight: 11.1e3, depth: 0.6, glow: 3, density: 5e-5 },
       colours: { day: 0xd9a877, zenith: 0x9a6a4c, glow: 0xa9c4e8, extinction: [0.75, 1.0, 1.45] },
     },
     Earth: {
       albedo: { soil: 0x6f7552, dark: 0x3d5232, bright: 0xcfc6a6 }, craters: 0,
-      air: { scaleHeight: 8.5e3, depth: 0.35, top: 100e3, density: 4e-5 },
-      colours: { day: 0xb9d3f2, zenith: 0x4f86d6, glow: 0xfff2dc, extinction: [0.55, 0.8, 1.6] },
+      air: { scaleHeight: 8.5e3, depth: 0.15, glow: 2, density: 3e-5 },
+      colours: { day: 0xb9d3f2, zenith: 0x4f86d6, glow: 0xfff2dc, extinction: [0.6, 1.0, 2.2] },
     },
   };
   const AIRLESS = {
     albedo: { soil: 0x8a8580, dark: 0x55524f, bright: 0xb5b0aa }, craters: 1,
-    air: { scaleHeight: 1, depth: 0, top: 0, density: 0 },
+    air: { scaleHeight: 1, depth: 0, glow: 0, density: 0 },
     colours: { day: 0, zenith: 0, glow: 0, extinction: [1, 1, 1] },
   };
   // The Sun's light on a surface facing it, and what the night leaves to see by: a moonless
@@ -42,20 +44,41 @@ QuarnScene.sky = (() => {
   // How much air a ray crosses, in vertical optical depths at the ground: from a point at
   // height h toward direction cosine mu (of the local vertical), out to space; a ray that
   // dips below the horizon counts down to its lowest point and up again (Chapman's grazing
-  // path). Used alike here and in the sky's shader.
+  // path). The sky's shader has the same.
   function airPath(h, mu, R, H) {
     if (H <= 1) return 0;
-    const r = R + Math.max(h, 0);
-    if (mu >= 0) return Math.exp(-Math.max(h, 0) / H) / (mu + 0.04 * Math.sqrt(H / r) + 1e-3);
+    // soft: 1 / (0 + soft) is the air along a level ray, half of a grazing ray's
+    const r = R + Math.max(h, 0), soft = Math.sqrt((2 * H) / (Math.PI * r));
+    if (mu >= 0) return Math.exp(-Math.max(h, 0) / H) / (mu + soft);
     const low = r * Math.sqrt(1 - mu * mu) - R;
-    const grazing = Math.exp(-Math.max(low, 0) / H) * Math.sqrt((2 * Math.PI * (R + Math.max(low, 0))) / H);
-    return grazing - Math.exp(-Math.max(h, 0) / H) / (-mu + 0.04 * Math.sqrt(H / r) + 1e-3);
+    return Math.exp(-Math.max(low, 0) / H) * Math.sqrt((2 * Math.PI * (R + Math.max(low, 0))) / H) -
+      Math.exp(-Math.max(h, 0) / H) / (-mu + soft);
   }
 
-  // The light where the eye is: {sun (unit), sunLight, skyLight, haze, sky (brightness 0..1),
-  // sunUp (sine of the Sun's elevation), sunVisible}.
+  // The sky's colour seen from height h toward v (unit, host frame; up the local vertical):
+  // the air's glow along the ray, lit where the Sun is up at the ray's lowest point, with the
+  // light scattered forward about the Sun. The sky's shader has the same.
+  function skyColour(look, h, up, v, sun, out) {
+    const R = look.radius, { scaleHeight: H, glow } = look.air, c = look.colour;
+    const mu = v.dot(up), r = R + h;
+    const at = mu >= 0 ? up : up.clone().multiplyScalar(r).addScaledVector(v, -r * mu).normalize();
+    const lit = smoothstep(-0.3, 0.12, at.dot(sun));
+    const amount = 1 - Math.exp(-glow * airPath(h, mu, R, H));
+    const cosSun = v.dot(sun);
+    const k = Math.min(1, Math.max(0, mu)) * Math.exp(-h / H);
+    const aureole = 0.8 * Math.exp((cosSun - 1) * 12) + 0.25 * Math.exp((cosSun - 1) * 2.5);
+    const f = amount * lit;
+    return out.setRGB(f * ((c.day.r + (c.zenith.r - c.day.r) * k) * 0.8 + c.glow.r * aureole),
+      f * ((c.day.g + (c.zenith.g - c.day.g) * k) * 0.8 + c.glow.g * aureole),
+      f * ((c.day.b + (c.zenith.b - c.day.b) * k) * 0.8 + c.glow.b * aureole));
+  }
+
+  // The light where the eye is: {sun (unit), sunLight, skyLight, haze(dir) (the sky's colour
+  // just over the horizon toward a host direction), sky (brightness 0..1), sunUp (sine of the
+  // Sun's elevation), sunVisible, height}.
   function lightAt(look, eye, sun) {
-    const R = look.radius, { scaleHeight: H, depth } = look.air;
+    const R = look.radius, { scaleHeight: H, depth, glow } = look.air;
+    if (!look.colour) look.colour = { day: new THREE.Color(look.colours.day), zenith: new THREE.Color(look.colours.zenith), glow: new THREE.Color(look.colours.glow) };
     const up = eye.clone().normalize();
     const h = Math.max(eye.length() - R, 0);
     const s = sun.clone().normalize();
@@ -65,15 +88,16 @@ QuarnScene.sky = (() => {
     const sunVisible = sunUp > dip - 0.004;
     const tau = depth * airPath(h, sunUp, R, H);
     const ext = look.colours.extinction;
-    const sunLight = new THREE.Color(1, 1, 1);
+    const sunLight = new THREE.Color(0, 0, 0);
     if (sunVisible) sunLight.setRGB(Math.exp(-tau * ext[0]), Math.exp(-tau * ext[1]), Math.exp(-tau * ext[2])).multiplyScalar(SUN);
-    else sunLight.setRGB(0, 0, 0);
     // the sky's brightness: lit air above the eye, fading through twilight
-    const airAbove = depth > 0 ? 1 - Math.exp(-depth * Math.exp(-h / H) * 1.5) : 0;
-    const day = smoothstep(-0.3, 0.12, sunUp);
-    const sky = airAbove * day;
+    const sky = (1 - Math.exp(-glow * Math.exp(-h / H))) * smoothstep(-0.3, 0.12, sunUp);
     const skyLight = new THREE.Color(look.colours.day).multiplyScalar(0.45 * sky).add(new THREE.Color(...NIGHT).multiplyScalar(1 - sky));
-    const haze = new THREE.Color(look.colours.day).multiplyScalar(0.9 * day + 0.02);
+    const lift = Math.sin(0.02) - dip;  // just over the horizon
+    const haze = (dir) => {
+      const flat = dir.clone().addScaledVector(up, -dir.dot(up)).normalize();
+      return skyColour(look, h, up, flat.multiplyScalar(Math.sqrt(1 - lift * lift)).addScaledVector(up, lift), s, new THREE.Color());
+    };
     return { sun: s, sunLight, skyLight, haze, sky, sunUp, sunVisible, height: h };
   }
 
@@ -91,11 +115,11 @@ QuarnScene.sky = (() => {
     uniform vec3 up, east, north;  // the eye's local frame (host frame)
     uniform float lowest;   // rad: the dome's lowest elevation
     uniform vec3 sun;
-    uniform float height, radius, scaleHeight, depth, top;
+    uniform float height, radius, scaleHeight, glowDepth;
     uniform vec3 day, zenith, glow;
     varying vec3 vColour;
     float airPath(float h, float mu) {
-      float r = radius + max(h, 0.0), soft = 0.04 * sqrt(scaleHeight / r) + 1e-3;
+      float r = radius + max(h, 0.0), soft = sqrt(2.0 * scaleHeight / (3.14159265 * r));
       if (mu >= 0.0) return exp(-max(h, 0.0) / scaleHeight) / (mu + soft);
       float low = r * sqrt(1.0 - mu * mu) - radius;
       return exp(-max(low, 0.0) / scaleHeight) * sqrt(6.2831853 * (radius + max(low, 0.0)) / scaleHeight)
@@ -111,15 +135,15 @@ QuarnScene.sky = (() => {
       vec3 at = mu >= 0.0 ? up : normalize(up * r - v * (r * mu));
       float sunThere = dot(at, sun);
       float lit = smoothstep(-0.3, 0.12, sunThere);
-      float tau = depth * airPath(height, mu);
+      float tau = glowDepth * airPath(height, mu);
       float amount = 1.0 - exp(-tau);
       float cosSun = dot(v, sun);
-      vec3 base = mix(day, zenith, clamp(mu, 0.0, 1.0) * exp(-height / scaleHeight));
+      vec3 base = mix(day, zenith, clamp(mu, 0.0, 1.0) * exp(-height / scaleHeight));  // as skyColour() in JS
       // the light scattered forward about the Sun, bluer in a dusty sky low in the day
       vec3 aureole = glow * (0.8 * exp((cosSun - 1.0) * 12.0) + 0.25 * exp((cosSun - 1.0) * 2.5));
       vColour = amount * lit * (base * 0.8 + aureole);
       vec4 p = projectionMatrix * modelViewMatrix * vec4(v, 1.0);
-      gl_Position = p.xyww;  // on the far plane: it shows only where nothing else is drawn
+      gl_Position = vec4(p.xy, p.w * 0.99999, p.w);  // at the far plane: it shows only where nothing else is drawn
     }
   `;
   const skyFragment = /* glsl */ `
@@ -133,7 +157,7 @@ QuarnScene.sky = (() => {
     void main() {
       vBright = bright * show;
       vec4 p = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
-      gl_Position = p.xyww;
+      gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
       gl_PointSize = bright > 0.8 ? 2.0 : 1.0;
     }
   `;
@@ -149,7 +173,7 @@ QuarnScene.sky = (() => {
         up: { value: new THREE.Vector3(0, 1, 0) }, east: { value: new THREE.Vector3(1, 0, 0) },
         north: { value: new THREE.Vector3(0, 0, 1) }, lowest: { value: -0.1 }, sun: { value: new THREE.Vector3(0, 1, 0) },
         height: { value: 0 }, radius: { value: look.radius }, scaleHeight: { value: look.air.scaleHeight },
-        depth: { value: look.air.depth }, top: { value: look.air.top },
+        glowDepth: { value: look.air.glow },
         day: { value: new THREE.Color(look.colours.day) }, zenith: { value: new THREE.Color(look.colours.zenith) },
         glow: { value: new THREE.Color(look.colours.glow) },
       };
@@ -178,9 +202,9 @@ QuarnScene.sky = (() => {
       this.uniforms.up.value.copy(f.up);
       this.uniforms.east.value.copy(f.east);
       this.uniforms.north.value.copy(f.north);
-      // down to a degree below the horizon (all of the sky away from a planet)
+      // down to a little below the horizon, to fill what the facets of the far ground leave
       const R = this.look.radius, r = eye.length();
-      this.uniforms.lowest.value = r > R ? -Math.acos(Math.min(1, R / r)) - 0.02 : -Math.PI / 2;
+      this.uniforms.lowest.value = r > R ? -Math.acos(Math.min(1, R / r)) - 0.08 : -Math.PI / 2;
       this.uniforms.sun.value.copy(light.sun);
       this.uniforms.height.value = light.height;
       this.stars.material.uniforms.show.value = Math.max(0, 1 - 3 * light.sky);
@@ -231,5 +255,5 @@ QuarnScene.sky = (() => {
     return p;
   }
 
-  return { Sky, lightAt, planetLook, airPath };
+  return { Sky, lightAt, planetLook };
 })();

@@ -23,7 +23,8 @@ QuarnScene.View = (() => {
       this.paths = "sofar";   // "sofar", "whole" or "none"
       this.showLabels = true;
       this.events = [];       // {t, text, pos (host point), vessel}
-      this.site = null;       // host point on the ground
+      this.site = null;       // host point on the ground where the landing was
+      this.observer = null;   // and where a person watching it stands
       this.frame = null;
       this.size = { w: 1, h: 1 };
       this.draws = [];        // times of recent draws, for the frame rate
@@ -57,9 +58,14 @@ QuarnScene.View = (() => {
       }
     }
 
-    setSite(point) {
-      this.site = point.slice();
-      if (this.scene.ground) this.scene.ground.setAnchor(point);
+    // The landing site (host point on the ground); a person watching stands a little away from
+    // it, clear of the vessels resting there at `frame`.
+    setSite(point, frame) {
+      const R = this.scene.planet.radius;
+      const p = V3(point).setLength(R);
+      this.site = p.toArray();
+      this.observer = QuarnScene.cameras.observerSpot(p, frame, R).toArray();
+      this.scene.setSite(this.site);
     }
     setFrame(frame) {
       this.frame = frame;
@@ -106,7 +112,7 @@ QuarnScene.View = (() => {
       if (!s) return;
       const t = this.frame.t;
       const v = this.framed(s);
-      const { eye, target } = this.rig.place(this.mode, v, this.site);
+      const { eye, target } = this.rig.place(this.mode, v, this.observer);
       // trails so far (or whole), each reaching its vessel where it is now
       for (const [i, tr] of this.scene.trails.entries()) {
         if (!tr) continue;
@@ -275,6 +281,54 @@ QuarnScene.View = (() => {
     clearance(name) {
       const v = this.scene.vessels[this.vesselIndex(name)];
       return v && v.group.visible ? v.clearance(this.scene.planet.radius) : null;
+    }
+    // what its drawing holds ("leg", "panel", ...)
+    roles(name) {
+      const v = this.scene.vessels[this.vesselIndex(name)];
+      return v ? v.roles() : [];
+    }
+    // the outward normal of each wing panel's cells as drawn now, vessel frame
+    cellFaces(name) {
+      const v = this.scene.vessels[this.vesselIndex(name)];
+      return v ? v.moving.filter((p) => p.node.userData.cells).map((p) =>
+        new THREE.Vector3(...p.node.userData.cells).transformDirection(p.node.matrix).toArray()) : [];
+    }
+    // The sky just over the horizon straight ahead, as drawn: {mean (0..255), rgb} of a block of
+    // pixels three degrees up.
+    skyNear() {
+      const cam = this.scene.camera, up = cam.up.clone().normalize();
+      const ahead = new THREE.Vector3(0, 0, -1).applyQuaternion(cam.quaternion);
+      ahead.addScaledVector(up, -ahead.dot(up)).normalize();
+      const dir = ahead.multiplyScalar(Math.cos(0.05)).addScaledVector(up, Math.sin(0.05));
+      return this.pixels(cam.position.clone().addScaledVector(dir, 0.5 * cam.far));
+    }
+    // The ground where a vessel's shadow falls against the ground beside it, as drawn:
+    // {cast (the scene casts shadows from it), under, beside (mean brightness 0..255)}.
+    shadowOf(name) {
+      const sc = this.scene, v = sc.vessels[this.vesselIndex(name)], R = sc.planet.radius;
+      if (!v || !sc.light) return null;
+      const sun = sc.light.sun, s = v.drawnSphere();
+      const up = s.centre.clone().normalize(), elevation = sun.dot(up);
+      if (elevation <= 0) return { cast: false };
+      const under = s.centre.clone().addScaledVector(sun, -(s.centre.length() - R) / elevation).setLength(R);
+      const aside = new THREE.Vector3().crossVectors(up, sun).normalize();
+      const beside = under.clone().addScaledVector(aside, 3 * s.radius + 1).setLength(R);
+      const cast = sc.sunLight.castShadow && sc.catcher.visible && v.bodies().some((o) => o.castShadow);
+      return { cast, under: this.pixels(sc.toWorld(under.toArray())).mean, beside: this.pixels(sc.toWorld(beside.toArray())).mean };
+    }
+    // The mean colour of the 5 x 5 pixels about where a point of the drawing's world shows.
+    pixels(world) {
+      const p = world.clone().project(this.scene.camera);
+      const x = Math.round(((p.x + 1) / 2) * this.size.w), y = Math.round(((1 - p.y) / 2) * this.size.h);
+      const c = document.createElement("canvas");
+      c.width = this.size.w;
+      c.height = this.size.h;
+      const g = c.getContext("2d");
+      g.drawImage(this.scene.renderer.domElement, 0, 0, c.width, c.height);
+      const d = g.getImageData(Math.max(0, x - 2), Math.max(0, y - 2), 5, 5).data;
+      const rgb = [0, 0, 0];
+      for (let i = 0; i < d.length; i += 4) for (let k = 0; k < 3; k++) rgb[k] += d[i + k] / (d.length / 4);
+      return { at: [x, y], rgb, mean: (rgb[0] + rgb[1] + rgb[2]) / 3 };
     }
   };
 
