@@ -6,7 +6,7 @@
 var QuarnScene = QuarnScene || {};
 
 QuarnScene.Trail = (() => {
-  const FIRST = 16;  // points; doubled as the path grows
+  const FIRST = 8;  // points; doubled as the path grows
 
   return class Trail {
     constructor(colour, limit = 1 << 14) {

@@ -64,11 +64,14 @@ async function checkSession(dir, opts) {
       await watcher.waitForFunction(() => window.quarnLive.errors.length > 0, null, { timeout: 10000 });
 
       const bus = () => live(() => window.quarnLive.frame.vessels.find((v) => v.name === "Bus"));
-      // the points the view draws of the bus's trail, and the simulated time
+      // the points the view draws of the bus's trail, and how far its last kept point is from
+      // where the bus is, against how far the bus flies between two points (half a second)
       const trail = () => live(() => {
-        const l = window.quarnLive, i = l.frame.vessels.find((v) => v.name === "Bus").vessel;
-        const tr = l.view.scene.trails[i];
-        return { drawn: tr ? tr.drawn() : 0, t: l.frame.t };
+        const l = window.quarnLive, s = l.frame.vessels.find((v) => v.name === "Bus");
+        const tr = l.view.scene.trails[s.vessel];
+        const last = tr ? tr.pointBefore(Infinity) : null;
+        const gap = last ? Math.hypot(...last.map((x, k) => x - s.pos[k])) : Infinity;
+        return { drawn: tr ? tr.drawn() : 0, gap, reach: s.speed * 0.6 + 1, t: l.frame.t };
       });
       const trail0 = await trail();
       const before = await bus();
@@ -86,9 +89,10 @@ async function checkSession(dir, opts) {
       const after = await bus();
       const state = await live(() => window.quarnLive.state);
       const trail1 = await trail();
-      // a point every half second of flight: the trail grows with the flight
-      check(trail1.drawn >= trail0.drawn + Math.floor((trail1.t - trail0.t) / 0.5) - 1 && trail1.drawn > trail0.drawn + 2,
-        `the bus's trail does not grow: ${trail0.drawn} points at t ${trail0.t.toFixed(1)} s, ${trail1.drawn} at ${trail1.t.toFixed(1)} s`);
+      // a point every half second of flight: the trail grows with the flight and keeps up with it
+      check(trail1.drawn > trail0.drawn + 2 && trail1.gap <= trail1.reach,
+        `the bus's trail does not grow with its flight: ${trail0.drawn} points at t ${trail0.t.toFixed(1)} s, ` +
+        `${trail1.drawn} at ${trail1.t.toFixed(1)} s, its last ${trail1.gap.toFixed(0)} m behind the bus`);
       if (opts.screenshots) await page.screenshot({ path: join(opts.screenshots, "live-bus-cruise.png") });
 
       const keys = (await live(() => window.quarnLive.events)).filter((e) => e.event === "key").map((e) => e.key);
