@@ -1,6 +1,6 @@
 // The live page: the world as quarn flies it, streamed over a WebSocket (each vessel's geometry
-// once, then the newest frame and state as often as the page takes them), drawn by the replay's
-// own drawing (replay_scene.js), with the focus vessel's head-up display over it; and the
+// once, then the newest frame and state as often as the page takes them), drawn by the 3-D view
+// the replay draws with (pages/scene/), with the focus vessel's head-up display over it; and the
 // controls: the keyboard to the focus vessel, focus, pause, step, time warp, throttles, save, stop.
 //
 // Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, planet},
@@ -11,10 +11,9 @@
 (function main() {
   const $ = (id) => document.getElementById(id);
   const MODIFIERS = new Set(["Shift", "RShift", "Ctrl", "RCtrl"]);
-  // the site's ground is laid under the first vessel to come this low (m)
-  const SITE_ALTITUDE = 30e3;
-  // a trail point every this many simulated seconds, and at most this many a vessel
-  const TRAIL_STEP = 0.5, TRAIL_POINTS = 4000;
+  // a trail point every this many simulated seconds (a long flight's trail keeps every other
+  // point once it is long, so it stays bounded)
+  const TRAIL_STEP = 0.5;
 
   const live = {
     ready: false, page: 0, driver: 0, pages: 0, world: null, state: null, frame: null, frames: 0,
@@ -23,12 +22,10 @@
   };
   window.quarnLive = live;
 
-  const view = $("view"), canvas = $("scene"), labels = $("labels");
-  const size = { w: 0, h: 0 };
-  let scene = null, siteSet = false, dirty = true;
-  const camera = { az: 0.8, el: 0.35, dist: null, follow: "" };
-  const vesselLabels = [];
-  const trails = [];
+  let view = null, dirty = true;
+  let follow = "";  // the vessel the view follows by choice; the focus when empty
+  const trailAt = [];  // the time of each vessel's last trail point
+  const marked = [];   // the moments marked in the view, with where they happened
 
   const token = new URLSearchParams(location.search).get("token") || "";
   const ws = new WebSocket(`ws://${location.host}/live?token=${encodeURIComponent(token)}`);
@@ -58,16 +55,15 @@
     },
     world(m) {
       live.world = m;
-      scene = new QuarnScene.Scene(canvas, m.planet);
+      view = live.view = new QuarnScene.View($("view"), $("scene"), $("labels"), m.planet);
+      view.setMode($("camera").value);
+      view.onModeChange = (mode) => { $("camera").value = mode; };
+      view.onChange = () => { dirty = true; };
       resize();
     },
     vessel(m) {
       live.geometries[m.index] = m.geometry;
-      scene.addVessel(m.geometry);
-      const el = document.createElement("div");
-      el.className = "label vessel";
-      labels.appendChild(el);
-      vesselLabels[m.index] = el;
+      view.addVessel(m.geometry);
       const o = document.createElement("option");
       o.value = m.geometry.name;
       o.textContent = m.geometry.name;
@@ -78,6 +74,7 @@
         live.events.push(e);
         addEvent(e);
         if (e.event === "key") keyAnswered(e.key);
+        mark(e);
       }
     },
     state(m) {
@@ -88,12 +85,11 @@
     frame(m) {
       live.frame = m.frame;
       live.frames++;
+      view.setFrame(m.frame);
       for (const s of m.frame.vessels) {
-        addTrailPoint(s, m.frame.t);
-        if (!siteSet && s.alt < SITE_ALTITUDE && live.world.planet.radius > 0) {
-          scene.setSite(s.pos);
-          siteSet = true;
-        }
+        if (m.frame.t - (trailAt[s.vessel] ?? -Infinity) < TRAIL_STEP) continue;
+        trailAt[s.vessel] = m.frame.t;
+        view.addTrailPoint(s.vessel, s.pos, m.frame.t);
       }
       dirty = true;
     },
@@ -296,7 +292,7 @@
   $("step").onclick = () => send({ cmd: "step" });
   $("warp").onchange = () => send({ cmd: "warp", x: Number($("warp").value) });
   $("focus").onchange = () => send({ cmd: "focus", vessel: $("focus").value });
-  $("follow").onchange = () => { camera.follow = $("follow").value; camera.dist = null; dirty = true; };
+  $("follow").onchange = () => { follow = $("follow").value; dirty = true; };
   $("save").onclick = () => {
     const t = live.state ? live.state.t : 0;
     send({ cmd: "save", name: $("save-name").value.trim() || `t${t.toFixed(1)}.scn` });
@@ -304,78 +300,41 @@
   $("drive").onclick = () => send({ cmd: "drive" });
   $("stop").onclick = () => send({ cmd: "stop" });
 
-  // ---- the 3-D view: the followed vessel (the focus, unless chosen), orbited with the mouse
+  // ---- the 3-D view: the followed vessel (the focus, unless chosen)
 
-  canvas.tabIndex = 0;
-  let drag = null;
-  canvas.addEventListener("pointerdown", (e) => { drag = { x: e.clientX, y: e.clientY }; canvas.setPointerCapture(e.pointerId); canvas.focus(); });
-  canvas.addEventListener("pointerup", () => { drag = null; });
-  canvas.addEventListener("pointermove", (e) => {
-    if (!drag) return;
-    camera.az -= (e.clientX - drag.x) * 0.008;
-    camera.el = Math.max(-1.5, Math.min(1.5, camera.el + (e.clientY - drag.y) * 0.008));
-    drag = { x: e.clientX, y: e.clientY };
-    dirty = true;
-  });
-  canvas.addEventListener("wheel", (e) => {
-    e.preventDefault();
-    camera.dist = distance() * Math.exp(e.deltaY * 0.001);
-    dirty = true;
-  }, { passive: false });
+  $("camera").onchange = () => { if (view) view.setMode($("camera").value); dirty = true; };
+  $("reset").onclick = () => { if (view) view.resetCamera(); dirty = true; };
+  $("scene").tabIndex = 0;
+  $("scene").addEventListener("pointerdown", () => $("scene").focus());
+
+  // Moments worth a marker, where the vessel was when they happened; the landing site is where
+  // the first vessel touched down.
+  function mark(e) {
+    if (!view || !live.frame || !["created", "detached", "touchdown", "crash", "deleted"].includes(e.event)) return;
+    const s = live.frame.vessels.find((v) => v.name === e.vessel);
+    if (!s) return;
+    marked.push({ ...e, pos: s.pos });
+    view.setEvents(marked);
+    if (e.event === "touchdown" && !view.site && live.world.planet.radius > 0) view.setSite(s.pos, live.frame);
+  }
 
   function followed() {
     const f = live.frame;
     if (!f || !f.vessels.length) return null;
-    const name = camera.follow || (live.state && live.state.focus);
+    const name = follow || (live.state && live.state.focus);
     return f.vessels.find((s) => s.name === name) || f.vessels[0];
-  }
-  function distance() {
-    const s = followed();
-    const g = s ? live.geometries[s.vessel] : null;
-    return camera.dist || Math.max(12, 6 * (g ? g.size : 3));
-  }
-
-  // A trail per vessel, its points relative to its first so that they keep their precision.
-  function addTrailPoint(s, t) {
-    let tr = trails[s.vessel];
-    if (!tr) {
-      const line = new THREE.Line(new THREE.BufferGeometry(), new THREE.LineBasicMaterial({ color: [0x7fd0ff, 0xffa64d, 0xb58cff, 0x7dff9a][s.vessel % 4] }));
-      line.position.set(s.pos[0], s.pos[1], s.pos[2]);
-      line.frustumCulled = false;
-      scene.paths.add(line);
-      tr = trails[s.vessel] = { line, base: s.pos, points: [], last: -Infinity, changed: false };
-    }
-    if (t - tr.last < TRAIL_STEP) return;
-    tr.last = t;
-    tr.points.push(new THREE.Vector3(s.pos[0] - tr.base[0], s.pos[1] - tr.base[1], s.pos[2] - tr.base[2]));
-    if (tr.points.length > TRAIL_POINTS) tr.points.splice(0, tr.points.length - TRAIL_POINTS);
-    tr.changed = true;
   }
 
   function draw() {
-    const f = live.frame;
-    if (!scene || !f) return;
-    for (const tr of trails) if (tr && tr.changed) { tr.line.geometry.setFromPoints(tr.points); tr.changed = false; }
-    scene.applyFrame(f);
     const s = followed();
-    if (!s) return;
-    const g = live.geometries[s.vessel];
-    const d = distance();
-    const offset = scene.orbitOffset(s.pos, camera.az, camera.el, d);
-    scene.render(s.pos, offset, Math.max(2.5 * g.size, 0.5 * offset.length()));
-    vesselLabels.forEach((el, i) => {
-      const v = f.vessels.find((x) => x.vessel === i);
-      if (!v || v.parent >= 0) { QuarnScene.placeLabel(el, null); return; }
-      const at = scene.toWorld(v.pos).add(scene.toWorld(v.pos).normalize().multiplyScalar(0.6 * live.geometries[i].size));
-      QuarnScene.placeLabel(el, scene.screenPoint(at, size.w, size.h), `${v.name}  ${km(v.alt)}  ${v.speed.toFixed(1)} m/s`);
-    });
+    if (!view || !s) return;
+    if (view.follow !== s.vessel) { view.follow = s.vessel; view.resetCamera(); }
+    view.draw();
     live.ready = true;
   }
 
   function resize() {
-    size.w = view.clientWidth;
-    size.h = view.clientHeight;
-    if (scene) scene.resize(size.w, size.h);
+    if (view) view.resize($("view").clientWidth, $("view").clientHeight);
     dirty = true;
   }
   window.addEventListener("resize", resize);
