@@ -142,6 +142,9 @@ struct VesselState {
   double rest_time = 0;                 // s at rest on the ground; long enough and the vessel becomes landed
   bool crashed = false;                 // a crash was written; a wreck is not judged again
   bool navmode[8] = {};                 // indexed by mode number
+  // How far each of its touchdown points, then each corner of its body, has moved over the
+  // ground since it last stuck (body-fixed axes, m): the stretch of its friction spring.
+  std::vector<VECTOR3> stretch;
   // Quantities of the last physics step, for queries and telemetry.
   double drag = 0;               // N, magnitude of the vessel's total drag force
   VECTOR3 force_local{0, 0, 0};  // total non-gravitational force on the composite, root frame, N

@@ -96,7 +96,9 @@ Impact Move(World& world, const Composite& c, const ForceSum& sum, const MATRIX3
   loads.torque = sum.torque;
   loads.damping = damping;
   const RigidState met = s;
-  ContactOutcome out = ContactStep(contacts, loads, s, dt - t_hit);
+  ContactOutcome out = ContactStep(contacts, loads, body.pole * body.AngularRate(), s, dt - t_hit);
+  KeepStretch(c, body, contacts);
+  if (!out.converged) world.Warn(c.root, "ground contact not solved to its tolerance: the step keeps its last iterate");
   impact.contact = out.active > 0;
   impact.points = out.active;
   if (c.root->state.crashed) return impact;  // a wreck is judged no more
@@ -109,6 +111,8 @@ Impact Move(World& world, const Composite& c, const ForceSum& sum, const MATRIX3
     impact.contact = true;
     s = met;
     StopOnSurface(body, out.deepest, s);
+    for (int i = 0; i < c.count; ++i)
+      std::fill(c.members[i].v->state.stretch.begin(), c.members[i].v->state.stretch.end(), VECTOR3{0, 0, 0});
     return impact;
   }
   impact.body = out.body;
