@@ -212,6 +212,7 @@ void AddPoint(Gathering& g, Vessel& owner, int index, const VECTOR3& p_root, con
   p.owner = &owner;
   p.index = index;
   p.foot = make.foot;
+  p.absent = false;
   p.pressed = false;
 }
 
@@ -322,23 +323,28 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
 
   // each point: its rows, laws and the speeds it came at the ground with
   PointLaw law[kMaxContacts];
-  double vn0[kMaxContacts], vt0[kMaxContacts];
+  double vt0[kMaxContacts];
   ContactOutcome out;
   double extent = 0;
   for (int i = 0; i < set.count; ++i) {
-    const ContactPoint& p = set.p[i];
+    ContactPoint& p = set.p[i];
     PointLaw& q = law[i];
     const VECTOR3 e_lat = crossp(p.n, p.e_lng);
     q.jn = Row(p.n, p.r);
     q.jt[0] = Row(p.e_lng, p.r);
     q.jt[1] = Row(e_lat, p.r);
-    q.a = -p.k * p.h;
-    q.b = p.c + h * p.k;
-    q.beta = p.c_stick + h * p.k_stick;
-    q.y0[0] = p.k_stick * dotp(p.stretch, p.e_lng);
-    q.y0[1] = p.k_stick * dotp(p.stretch, e_lat);
+    // an absent point has no force: no spring, no damper
+    const double present = p.absent ? 0.0 : 1.0;
+    // the normal force -k d - c r, d the height at the end of the step and r its rate; a point
+    // clear of the ground at the start comes into it only within the step, so its rate is
+    // taken over the depth it reaches: then it presses only if it ends the step in the ground
+    q.a = (-p.k * p.h - p.c * std::max(p.h, 0.0) / h) * present;
+    q.b = (p.c + h * p.k) * present;
+    q.beta = (p.c_stick + h * p.k_stick) * present;
+    q.y0[0] = p.k_stick * dotp(p.stretch, p.e_lng) * present;
+    q.y0[1] = p.k_stick * dotp(p.stretch, e_lat) * present;
     q.bound = 0;
-    vn0[i] = Dot6(q.jn, u0);
+    p.vn_start = Dot6(q.jn, u0);
     const double a = Dot6(q.jt[0], u0), b = Dot6(q.jt[1], u0);
     vt0[i] = std::sqrt(a * a + b * b);
     extent = std::max(extent, length(p.r));
@@ -423,20 +429,22 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
     double y[2];
     ground.Pull(i, u, y);
     q.bound = FrictionCoefficient(p, y[0], y[1]) * fn;
+    p.vn_end = Dot6(q.jn, u);
     p.pressed = fn > 0;
     if (!p.pressed) {
-      p.stretch = {0, 0, 0};
+      p.stretch_end = {0, 0, 0};
       continue;
     }
     const VECTOR3 e_lat = crossp(p.n, p.e_lng);
     VECTOR3 stretch = p.stretch + (p.e_lng * Dot6(q.jt[0], u) + e_lat * Dot6(q.jt[1], u)) * h;
     const double l = length(stretch), most = q.bound / std::max(p.k_stick, 1e-300);
     if (l > most) stretch = stretch * (most / l);
-    p.stretch = Mul(Q, stretch);
+    p.stretch_end = Mul(Q, stretch);
     ++out.active;
     out.body |= !p.foot;
+    out.later |= p.h > kArrivalDepth;
     if (p.h > -kArrivalDepth) {
-      out.arrival = std::max(out.arrival, -vn0[i]);
+      out.arrival = std::max(out.arrival, -p.vn_start);
       out.across = std::max(out.across, vt0[i]);
     }
   }
@@ -458,8 +466,50 @@ void KeepStretch(const Composite& c, const Body& body, const ContactSet& set) {
   const MATRIX3 O = body.Orientation();
   for (int i = 0; i < set.count; ++i) {
     const ContactPoint& p = set.p[i];
-    if (p.pressed) p.owner->state.stretch[p.index] = TMul(O, p.stretch);
+    if (p.pressed) p.owner->state.stretch[p.index] = TMul(O, p.stretch_end);
   }
+}
+
+double FirstMeeting(ContactSet& set, const ContactLoads& loads, const VECTOR3& spin, const RigidState& s, double h) {
+  bool pressed[kMaxContacts];
+  VECTOR3 stretch_end[kMaxContacts];
+  double vn_end[kMaxContacts];
+  for (int i = 0; i < set.count; ++i) {
+    ContactPoint& p = set.p[i];
+    pressed[i] = p.pressed;
+    stretch_end[i] = p.stretch_end;
+    vn_end[i] = p.vn_end;
+    p.absent = p.pressed && p.h > kArrivalDepth;
+  }
+  RigidState free = s;
+  ContactStep(set, loads, spin, free, h);
+  double first = h;
+  for (int i = 0; i < set.count; ++i) {
+    ContactPoint& p = set.p[i];
+    if (p.absent) {
+      // p.h + vn_start t + (vn_end - vn_start) t^2 / 2h reaches zero
+      const double a = 0.5 * (p.vn_end - p.vn_start) / h, b = p.vn_start, c = p.h;
+      double t = h;
+      if (std::fabs(a) > 1e-12 * std::fabs(b) / h) {
+        const double disc = b * b - 4 * a * c;
+        if (disc >= 0) {
+          // the root where it first comes down to the ground
+          const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+          const double r1 = q / a, r2 = q != 0 ? c / q : h;
+          for (double r : {r1, r2})
+            if (r > 0 && r < t) t = r;
+        }
+      } else if (b < 0) {
+        t = c / -b;
+      }
+      first = std::min(first, t);
+    }
+    p.absent = false;
+    p.pressed = pressed[i];
+    p.stretch_end = stretch_end[i];
+    p.vn_end = vn_end[i];
+  }
+  return first;
 }
 
 }  // namespace host

@@ -19,14 +19,19 @@ struct ContactPoint {
   double k, c;              // along the normal: stiffness N/m, damping N s/m
   double k_stick, c_stick;  // across it while the point sticks: N/m, N s/m
   double mu_lat, mu_lng;
-  // How far the point has moved over the ground since it last stuck, global axes, m: what the
-  // friction spring is stretched by. Read at the start of the step; ContactStep leaves the value
-  // at its end (zero for a point no longer on the ground).
+  // How far the point had moved over the ground since it last stuck, at the start of the step,
+  // global axes, m: what its friction spring is stretched by.
   VECTOR3 stretch;
   Vessel* owner;  // the member it belongs to, and its index there: its touchdown points first,
   int index;      // then the corners of its body
   bool foot;      // a touchdown point; else a corner of a body
-  bool pressed;   // set by ContactStep: pressing on the ground at the end of the step
+  bool absent;    // left out of the solve, as if it were off the ground
+  // Set by ContactStep: whether it presses on the ground at the end of the step, its spring's
+  // stretch then (zero if it does not; global axes at the end), and its velocity along the
+  // normal at the start and the end, relative to the ground (m/s).
+  bool pressed;
+  VECTOR3 stretch_end;
+  double vn_start, vn_end;
 };
 
 constexpr int kMaxContacts = 48;
@@ -49,10 +54,12 @@ constexpr double kBodyFriction = 0.5;
 // limit it gives a fraction of a millimetre and then holds: a resting vessel does not creep.
 constexpr double kStickFrequency = 2.0 * 3.14159265358979323846 * 10.0;  // rad/s
 
-// The fastest any part of a vessel may meet the ground without a crash unless its class file
-// says otherwise (MaxImpactSpeed): the vertical speed the landing gear of flown landers was
-// built for (the Apollo lunar module's 10 ft/s; Mars landers touched down at about 2.4 m/s).
-constexpr double kDefaultImpactSpeed = 3.0;  // m/s
+// The fastest any part of a vessel may come down at the ground, and move over it, as it meets it
+// without a crash, unless its class file says otherwise (MaxImpactSpeed,
+// MaxHorizontalImpactSpeed): what the landing gear of the Apollo lunar module was designed for,
+// 10 ft/s down with up to 4 ft/s across (Rogers, NASA TN D-6850, 1972).
+constexpr double kDefaultImpactSpeed = 3.0;            // m/s
+constexpr double kDefaultHorizontalImpactSpeed = 1.2;  // m/s
 
 // The points of every member (touchdown points and body corners; a vessel without touchdown
 // points stands on its body) that can reach the ground within h at state s: nearer to it than
@@ -79,6 +86,7 @@ struct ContactOutcome {
   double arrival = 0;     // fastest a point that met the ground in this step came down at it, m/s
   double across = 0;      // fastest such a point moved over the ground as it met it, m/s
   double deepest = 0;     // deepest point below the ground at the start of the step, m
+  bool later = false;     // a point clear of the ground at the start presses at the end
   bool converged = true;  // false: the solve ran out of iterations (the state is its last one)
 };
 
@@ -92,6 +100,13 @@ struct ContactOutcome {
 // friction's bound taken from the normal forces of the previous iterate), with a line search;
 // if it runs out of iterations the outcome says so.
 ContactOutcome ContactStep(ContactSet& set, const ContactLoads& loads, const VECTOR3& spin, RigidState& s, double h);
+
+// After a ContactStep from s over h whose outcome says a point met the ground later than its
+// start: the moment (s after the start) at which the first of them did, from a second solve
+// without them (their own springs would slow them before they touch), each point's height
+// taken to move with a velocity that changes evenly over the step. The set's results are left
+// as the first solve had them.
+double FirstMeeting(ContactSet& set, const ContactLoads& loads, const VECTOR3& spin, const RigidState& s, double h);
 
 // Keeps the friction springs of the points that press at the end of the step in their
 // members' state (body-fixed axes), and clears every other one.
