@@ -182,6 +182,7 @@ Vessel& World::Instantiate(const std::string& wanted, const std::string& class_n
                                           " created no vessel object");
   }
   v.config.max_impact_speed = cfg.max_impact_speed;
+  v.config.max_horizontal_impact_speed = cfg.max_horizontal_impact_speed;
   v.Callbacks()->clbkSetClassCaps(nullptr);
   v.configured = true;
   return v;
