@@ -69,14 +69,6 @@ bool Finite(const RigidState& s) {
   return Finite(s.r) && Finite(s.v) && Finite(s.w) && Finite(Col(s.R, 0)) && Finite(Col(s.R, 1)) && Finite(Col(s.R, 2));
 }
 
-double ImpactLimit(const Vessel& v) {
-  return v.config.max_impact_speed > 0 ? v.config.max_impact_speed : kDefaultImpactSpeed;
-}
-double HorizontalImpactLimit(const Vessel& v) {
-  return v.config.max_horizontal_impact_speed > 0 ? v.config.max_horizontal_impact_speed
-                                                  : kDefaultHorizontalImpactSpeed;
-}
-
 Moment MomentAt(const Body& body, const Composite& c, const RigidState& s, double t) {
   Moment m;
   m.t = t;
@@ -179,6 +171,8 @@ void RecordContact(World& world, const Composite& c, const Impact& impact, doubl
       Event e = crash.cause == CrashCause::kImpact ? at("crash", v, impact.judged) : world.MakeEvent("crash", &v);
       e.Add("cause", std::string(CrashCauseName(crash.cause)));
       AddCrashFields(crash, e);
+      // hardware the mission throws away: its wreck is no failure of the mission
+      if (world.MissionGoal().Discarded(v.name)) e.Add("discarded", true);
       world.Events().Emit(std::move(e));
       v.state.crashed = true;
       v.state.crash = crash;
@@ -243,6 +237,14 @@ void StepComposite(World& world, Vessel& root, double dt) {
 }
 
 }  // namespace
+
+double ImpactLimit(const Vessel& v) {
+  return v.config.max_impact_speed > 0 ? v.config.max_impact_speed : kDefaultImpactSpeed;
+}
+double HorizontalImpactLimit(const Vessel& v) {
+  return v.config.max_horizontal_impact_speed > 0 ? v.config.max_horizontal_impact_speed
+                                                  : kDefaultHorizontalImpactSpeed;
+}
 
 void AddCrashFields(const CrashRecord& crash, Event& e) {
   if (crash.cause == CrashCause::kImpact)

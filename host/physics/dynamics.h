@@ -18,8 +18,14 @@ class World;
 // everything attached to it, with its "cause":
 // "impact" when a part of it met the ground faster than its class allows, coming down at it or
 // moving over it (vspeed and hspeed of the vessel as for touchdown; the crash fields below; it
-// stops where it met the ground), or "tipped" when it rests on its body tipped beyond its feet.
+// stops where it met the ground), or "tipped" when it rests on its body tipped beyond its feet;
+// a vessel the scenario discards (goal.h) has "discarded" true.
 void StepDynamics(World& world, double dt);
+
+// The fastest a part of the vessel may come down at the ground, and move over it, as it meets
+// it: its class's limits or the host's defaults (m/s).
+double ImpactLimit(const Vessel& v);
+double HorizontalImpactLimit(const Vessel& v);
 
 // The fields of a crash event that say what the crash was: for an impact "speed" and "limit"
 // (the fastest a part came down at the ground and the class's limit, m/s), "across" and
