@@ -28,7 +28,8 @@ double Number(const host::Event& e, const char* key) {
 std::string ImpactWords(const host::CrashRecord& c) {
   const std::string passed = host::LimitsPassed(c);
   const std::string down = Format("%.2f m/s down", c.speed), across = Format("%.2f m/s across", c.across);
-  if (passed == "both") return Format("%s (limit %g) and %s (limit %g)", down.c_str(), c.limit, across.c_str(), c.across_limit);
+  if (passed == "both")
+    return Format("%s (limit %g) and %s (limit %g)", down.c_str(), c.limit, across.c_str(), c.across_limit);
   return passed == "across" ? Format("%s, limit %g", across.c_str(), c.across_limit)
                             : Format("%s, limit %g", down.c_str(), c.limit);
 }
@@ -44,7 +45,8 @@ std::string CrashWords(const GoalRecord& r) {
 std::string DeletedWords(const GoalRecord& r) {
   std::string out = "deleted";
   if (!r.deleted_by.empty()) out += " by " + r.deleted_by;
-  if (!r.deleted_on.empty()) out += r.deleted_on == r.deleted_by ? ", which carried it," : " on board " + r.deleted_on + ",";
+  if (!r.deleted_on.empty())
+    out += r.deleted_on == r.deleted_by ? ", which carried it," : " on board " + r.deleted_on + ",";
   out += Format(" at t = %.2f s", r.deleted_t);
   if (r.deleted_alt >= 0) out += Format(", %.0f m up", r.deleted_alt);
   return out;
@@ -54,7 +56,8 @@ std::string DeletedWords(const GoalRecord& r) {
 std::string OpenWords(const std::string& name, const GoalRecord& r, host::Vessel* v) {
   if (!v) return "no vessel " + name + (r.existed ? " any more" : " yet");
   const double alt = v->state.kin.ref ? host::Altitude(*v) : 0;
-  if (host::Vessel* carrier = v->Parent()) return Format("%s on board %s, %.0f m up", name.c_str(), carrier->name.c_str(), alt);
+  if (host::Vessel* carrier = v->Parent())
+    return Format("%s on board %s, %.0f m up", name.c_str(), carrier->name.c_str(), alt);
   if (!v->state.ground_contact) return Format("%s in flight, %.0f m up", name.c_str(), alt);
   std::string out = name + " on the ground, not yet at rest";
   if (r.touched_down) out += Format(" (touched down at %.2f m/s)", -r.touchdown_vspeed);
@@ -144,7 +147,7 @@ void OutcomeWatch::OnEvent(host::World& world, const host::Event& e) {
   } else if (e.event == "crash" && !r.crashed) {
     r.crashed = true;
     const std::string* cause = Text(e, "cause");
-    r.crash.cause = !cause                ? host::CrashCause::kNone
+    r.crash.cause = !cause               ? host::CrashCause::kNone
                     : *cause == "tipped" ? host::CrashCause::kTipped
                                          : host::CrashCause::kImpact;
     r.crash.speed = Number(e, "speed");
@@ -193,8 +196,9 @@ Outcome OutcomeWatch::Judge(host::World& world, bool at_end) const {
       o.text = "Goal failed: " + goal.landed + " " + (r.crashed ? CrashWords(r) : DeletedWords(r));
       break;
     case Verdict::kOpen:
-      o.text = (at_end ? Format("Goal not met by the end of the run (t = %.2f s): ", o.t) : std::string("Goal open: ")) +
-               OpenWords(goal.landed, r, GoalVessel(world));
+      o.text =
+          (at_end ? Format("Goal not met by the end of the run (t = %.2f s): ", o.t) : std::string("Goal open: ")) +
+          OpenWords(goal.landed, r, GoalVessel(world));
       break;
   }
   return o;

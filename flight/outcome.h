@@ -24,12 +24,12 @@ const char* VerdictName(Verdict v);  // "none", "open", "met", "failed"
 
 // What happened to the goal's vessel, as the world recorded it.
 struct GoalRecord {
-  bool existed = false;                // it was in the world at some moment
-  bool carried = false;                // attached to another vessel at some moment
-  bool released = false;               // let go by its carrier (or its carrier went) afterwards
-  double limit = 0, across_limit = 0;  // m/s, the touchdown its class takes, down and across
-  bool touched_down = false;           // its first touchdown in flight
-  double touchdown_t = 0;              // s
+  bool existed = false;                               // it was in the world at some moment
+  bool carried = false;                               // attached to another vessel at some moment
+  bool released = false;                              // let go by its carrier (or its carrier went) afterwards
+  double limit = 0, across_limit = 0;                 // m/s, the touchdown its class takes, down and across
+  bool touched_down = false;                          // its first touchdown in flight
+  double touchdown_t = 0;                             // s
   double touchdown_vspeed = 0, touchdown_hspeed = 0;  // m/s, vspeed positive up
   bool crashed = false;
   host::CrashRecord crash;
@@ -75,8 +75,8 @@ class OutcomeWatch : public outputs::FlightObserver {
   void Tell(host::World& world, const Outcome& o);
 
   GoalRecord record_;
-  OBJHANDLE vessel_ = nullptr;  // the goal's vessel while it exists
-  bool told_ = false;           // an `outcome` event has been told ...
+  OBJHANDLE vessel_ = nullptr;             // the goal's vessel while it exists
+  bool told_ = false;                      // an `outcome` event has been told ...
   Verdict told_verdict_ = Verdict::kOpen;  // ... with this verdict
 };
 

@@ -36,6 +36,7 @@ const std::string* Text(const host::Event& e, const char* key) {
 }
 
 struct Fall {
+  const char* name;
   const char* goal_lines;  // the environment block's
   double gap, down, across;
   double until;  // s
@@ -81,24 +82,26 @@ TEST_P(OutcomeTest, JudgedOnceInWordsAPersonReads) {
   }
   // the box's wreck is discarded hardware exactly when the scenario says so
   for (const host::Event* crash : seen.Named("crash"))
-    EXPECT_EQ(crash->Find("discarded") != nullptr, std::string(d.goal_lines).find("Discarded Box") != std::string::npos);
+    EXPECT_EQ(crash->Find("discarded") != nullptr,
+              std::string(d.goal_lines).find("Discarded Box") != std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Falls, OutcomeTest,
-    testing::Values(
-        Fall{"  Goal Landed Box\n", 0.5, 2, 0, 60, flight::Verdict::kMet, "Goal met: Box landed at ",
-             "(0.00 m/s across, limit 6)"},
-        Fall{"  Goal Landed Box\n", 0.5, 5, 0, 60, flight::Verdict::kFailed, "Goal failed: Box crashed at 5.",
-             " m/s down, limit 3"},
-        Fall{"  Goal Landed Box\n", 0.5, 0.5, 8, 60, flight::Verdict::kFailed, "Goal failed: Box crashed at 8.",
-             " m/s across, limit 6"},
-        Fall{"  Goal Landed Box\n", 5, 5, 0, 0.2, flight::Verdict::kOpen,
-             "Goal not met by the end of the run (t = 0.20 s): Box in flight, ", " m up"},
-        Fall{"  Goal Landed Lander\n", 0.5, 5, 0, 60, flight::Verdict::kOpen, "Goal not met by the end of the run",
-             ": no vessel Lander yet"},
-        Fall{"  Discarded Box\n", 0.5, 5, 0, 60, flight::Verdict::kNone, "No goal stated: Box discarded", ""},
-        Fall{"", 0.5, 2, 0, 60, flight::Verdict::kNone, "No goal stated: Box landed", ""}));
+    testing::Values(Fall{"Landed", "  Goal Landed Box\n", 0.5, 2, 0, 60, flight::Verdict::kMet,
+                         "Goal met: Box landed at ", "(0.00 m/s across, limit 6)"},
+                    Fall{"HardDown", "  Goal Landed Box\n", 0.5, 5, 0, 60, flight::Verdict::kFailed,
+                         "Goal failed: Box crashed at 5.", " m/s down, limit 3"},
+                    Fall{"FastAcross", "  Goal Landed Box\n", 0.5, 0.5, 8, 60, flight::Verdict::kFailed,
+                         "Goal failed: Box crashed at 8.", " m/s across, limit 6"},
+                    Fall{"OpenAtTheEnd", "  Goal Landed Box\n", 5, 5, 0, 0.2, flight::Verdict::kOpen,
+                         "Goal not met by the end of the run (t = 0.20 s): Box in flight, ", " m up"},
+                    Fall{"NeverThere", "  Goal Landed Lander\n", 0.5, 5, 0, 60, flight::Verdict::kOpen,
+                         "Goal not met by the end of the run", ": no vessel Lander yet"},
+                    Fall{"Discarded", "  Discarded Box\n", 0.5, 5, 0, 60, flight::Verdict::kNone,
+                         "No goal stated: Box discarded", ""},
+                    Fall{"NoGoal", "", 0.5, 2, 0, 60, flight::Verdict::kNone, "No goal stated: Box landed", ""}),
+    [](const testing::TestParamInfo<Fall>& info) { return std::string(info.param.name); });
 
 class OnBoard : public physics_test::GroundTest {};
 
