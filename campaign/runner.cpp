@@ -87,8 +87,8 @@ struct Setup {
   double timeout = 0;  // s of wall-clock time a run may take; 0: as the nominal run says
 };
 
-// What the nominal flight tells the runs, as its process sends it back: the touchdown its
-// goal's vessel takes (NaN: that vessel never came to be), and the site it ends at.
+// What the nominal flight tells the runs, as its process sends it back: the site it ends at,
+// and the touchdown its goal's vessel takes (left out when that vessel never came to be).
 std::string NominalReply(const Setup& s) {
   const RunInputs in = MakeRun(s.mission, s.mission.nominal);
   const FlightRecord f = FlyOne(in.scenario, in.keys, s.flight);

@@ -12,9 +12,8 @@
   const HISTOGRAM_BINS = 30;
   // what a grid cell says of its most frequent failure
   const SHORT = { capsule_breakup: "break-up", no_parachute: "no chute", heatshield_kept: "shield", lander_deleted: "deleted",
-                  lander_not_released: "kept",
-                  crash_hard_touchdown: "hard", crash_tipped: "tipped", crash_tank_empty: "dry", still_flying: "flying",
-                  fault: "fault", landed: "" };
+                  lander_not_released: "kept", crash_hard_touchdown: "hard", crash_tipped: "tipped", crash_tank_empty: "dry",
+                  still_flying: "flying", fault: "fault", landed: "" };
 
   const data = JSON.parse(document.getElementById("quarn-data").textContent);
   const summary = data.summary;
