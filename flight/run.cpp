@@ -154,7 +154,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   std::fflush(stdout);
 
   // the outputs, as at any end
-  if (o.summary) report.summary = FlightSummary(watch, world);
+  if (o.summary) report.summary = FlightSummary(watch, world, flight.outcome);
   events.Finish();
   telemetry.Finish();
   outputs::WriteTextFile((dir / "final.scn").string(), world.SaveScenario(Join(scenario.description)));
@@ -167,6 +167,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   page.end_time = flight.end_time;
   page.stopped = StoppedBy(flight);
   page.summary = report.summary;
+  AppendOutcomeJson(page.outcome, flight.outcome);
   page.moments = watch.Timeline();
   page.peaks = {{"drag", watch.PeakDrag().value, watch.PeakDrag().when},
                 {"deceleration", watch.PeakDeceleration().value, watch.PeakDeceleration().when}};
@@ -175,7 +176,8 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   page.focus = focus ? focus->name : "";
   page.huds = huds.Shots();
   outputs::WriteReportHtml((dir / "report.html").string(), page);
-  outputs::WriteReplayHtml((dir / "replay.html").string(), {page.scenario, flight.end_time, &replay, page.moments});
+  outputs::WriteReplayHtml((dir / "replay.html").string(),
+                           {page.scenario, flight.end_time, &replay, page.outcome, page.moments});
   SayHowItEnded(o, flight, report.out_dir);
   report.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return report;

@@ -103,6 +103,8 @@ std::string ReportData(const ReportInput& in) {
   host::AppendJsonString(out, in.stopped);
   out += ",\"summary\":";
   host::AppendJsonString(out, in.summary);
+  out += ",\"outcome\":";
+  out += in.outcome.empty() ? "null" : in.outcome;
   out += ",\"moments\":";
   AppendMomentsJson(out, in.moments);
   out += ",\"peaks\":{";

@@ -64,6 +64,7 @@ struct ReportInput {
   double end_time = 0;          // s since the start
   std::string stopped;          // what stopped the run before its end ("SIGINT (Ctrl-C)"), or empty
   std::string summary;          // shown preformatted when not empty
+  std::string outcome;          // against the scenario's goal, one JSON object; empty: none
   std::vector<Moment> moments;  // the flight's moments in words, in time order
   std::vector<ReportPeak> peaks;
   double sample_interval = 0.1;  // s between telemetry samples

@@ -6,9 +6,11 @@
 
 namespace host {
 
-// The plane of a vessel's first three touchdown points: n (unit, vessel axes) is
-// (p1 - p0) x (p2 - p0), which points from the base toward the ground; height = p0 . n. False
-// for fewer than three points or three in a line.
+// The base of a vessel's touchdown points, whatever their order: the plane that fits them all
+// best, its normal n (unit, vessel axes) pointing from the vessel's mass (its origin) toward the
+// ground; height is how far along n the farthest foot lies, the ground's distance when it
+// stands. With the mass in that plane, the first three feet that make a triangle, p0, p1, pi,
+// give the side: (p1 - p0) x (pi - p0). False for fewer than three points or all in a line.
 bool BaseNormal(const Vessel& v, VECTOR3& n, double& height);
 
 // The body stands at least this fraction of its base's radius (the farthest foot from the feet's

@@ -158,9 +158,15 @@ async function checkPage(dir, opts) {
     if (hudLines.length > 0)
       check(huds.some((h) => JSON.stringify(h.texts) === JSON.stringify(hudLines)), `no head-up display as hud.txt lists it: ${JSON.stringify(huds)}`);
 
+    // the header says the run's outcome as its last outcome event does
+    const told = events.filter((e) => e.event === "outcome");
+    const outcome = await page.$eval("#outcome", (e) => e.textContent);
+    check(told.length > 0 && outcome === told[told.length - 1].text, `the header's outcome: ${outcome}`);
+
     if (opts.summary) {
       const summary = await page.$eval("#summary-section", (s) => (s.hidden ? "" : s.querySelector("pre").textContent));
       check(summary.includes("Flight summary"), "the flight summary is not shown");
+      check(summary.split("\n")[1].trim() === outcome, "the flight summary does not open with the outcome");
     }
 
     if (opts.screenshot) await page.screenshot({ path: opts.screenshot, fullPage: true });

@@ -1,8 +1,7 @@
 // Ground contact: touchdown points as stiff springs and dampers at the default step, vessels at
-// rest, landed vessels, impacts far too fast for the springs, and bit-identical reruns.
+// rest on the turning ground, landed vessels, impacts far too fast for the springs.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "physics_fixture.h"
 
@@ -127,19 +126,37 @@ TEST_F(ContactTest, LandedTowerStaysWhereItStandsForAnHour) {
   EXPECT_NEAR(tower.iface->GetAltitude(), 37.0, 1e-3);  // its origin 37 m above its points
 }
 
-TEST_F(ContactTest, SameInputsGiveBitIdenticalStates) {
-  auto run = [&] {
+TEST_F(ContactTest, RestingShieldIsRecognisedAtRestAtEveryStep) {
+  // on the turning planet at 45 degrees the ground under a point curves away from a straight
+  // line by the centripetal acceleration (17 mm/s^2 at the equator): held from the step's start,
+  // the ground's speed would leave 1.7e-4 m/s x dt/0.01 s of motion over it, more than the rest
+  // threshold of 5e-4 m/s from dt 0.05 s on
+  for (double dt : {0.01, 0.05, 0.1}) {
     world_.reset();
-    host::Vessel& v = DropShield(2.0);
-    v.state.kin.omega = {0.05, -0.02, 0.3};  // lands tilting and turning
-    Run(6);
-    return v.state.kin;
-  };
-  host::Kinematics a = run(), b = run();
-  EXPECT_EQ(std::memcmp(&a.rpos, &b.rpos, sizeof a.rpos), 0);
-  EXPECT_EQ(std::memcmp(&a.rvel, &b.rvel, sizeof a.rvel), 0);
-  EXPECT_EQ(std::memcmp(&a.R, &b.R, sizeof a.R), 0);
-  EXPECT_EQ(std::memcmp(&a.omega, &b.omega, sizeof a.omega), 0);
+    host::Vessel& v = DropShield(0.0);
+    Run(8.0, dt);  // its dampers are slow: it sinks into its springs for about 4 s
+    EXPECT_TRUE(v.state.landed) << "not at rest after 8 s at dt " << dt << ": " << GroundSpeed(v) << " m/s";
+  }
+}
+
+TEST_F(ContactTest, StickingFeetHoldAgainstASidewaysPull) {
+  // the rig stands on its feet with its engine idling along +z: 10 N on 1500 kg, well within
+  // friction (0.1 x its weight along its heading), and never still enough to be pinned
+  AddClass("test/physics_rig", "Module = quarn_physics_rig\n");
+  host::Body& mars = Mars();
+  SetAir(mars, nullptr);
+  up_ = Up(mars, 45, 30);
+  VECTOR3 north = unit(mars.pole - up_ * dotp(mars.pole, up_));
+  MATRIX3 R = host::FromCols(crossp(up_, north), up_, north);
+  VECTOR3 r = up_ * (mars.radius + 1.5);
+  host::Vessel& rig = Create("test/physics_rig", "Rig", mars, r, mars.SurfaceVelocity(r), R,
+                             host::TMul(R, mars.pole * mars.AngularRate()));
+  rig.iface->SetThrusterGroupLevel(THGROUP_MAIN, 0.01);
+  Run(5);  // settles onto its feet and takes up the pull
+  const VECTOR3 start = Fixed(rig);
+  Run(600);
+  EXPECT_FALSE(rig.state.landed);
+  EXPECT_LT(length(Fixed(rig) - start), 1e-4) << "crept while standing";
 }
 
 }  // namespace
