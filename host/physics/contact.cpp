@@ -129,6 +129,23 @@ struct Ground {
     f[1] = -y[1] * scale;
   }
 
+  // The moments t in (0, 1), in order, at which a point starts or stops pressing at u + t step;
+  // their number.
+  int Kinks(const Vec6& u, const Vec6& step, double moments[kMaxContacts]) const {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const PointLaw& q = law[i];
+      const double x0 = q.a - q.b * Dot6(q.jn, u), dx = -q.b * Dot6(q.jn, step);
+      if (!(dx != 0)) continue;
+      const double t = -x0 / dx;
+      if (!(t > 0 && t < 1)) continue;
+      int at = n++;
+      for (; at > 0 && moments[at - 1] > t; --at) moments[at] = moments[at - 1];
+      moments[at] = t;
+    }
+    return n;
+  }
+
   // The slope of phi(u) = u A0 u / 2 - b0 u + the ground's potential at u + t step, along the
   // step, with the bounds as they stand.
   double Slope(const Sym6& A0, const Vec6& b0, const Vec6& u, const Vec6& step, double t) const {
@@ -253,10 +270,17 @@ void GatherContacts(const Composite& c, const Body& body, const RigidState& s, d
     // each point's share of the mass, for the springs that follow from it
     const double share = m / std::max(feet, 1);
     const double k_stick = share * kStickFrequency * kStickFrequency, c_stick = 2 * share * kStickFrequency;
+    const double k_most = share * kRigidFrequency * kRigidFrequency, c_most = 2 * share * kRigidFrequency;
     for (int f = 0; f < feet; ++f) {
       const TOUCHDOWNVTX& td = cfg.touchdown[f];
       VECTOR3 p_root = mb.pos + Mul(mb.R, td.pos);
-      PointMake make{std::max(td.stiffness, 0.0), std::max(td.damping, 0.0), k_stick, c_stick, td.mu, td.mu_lng, true};
+      PointMake make{std::clamp(td.stiffness, 0.0, k_most),
+                     std::clamp(td.damping, 0.0, c_most),
+                     k_stick,
+                     c_stick,
+                     td.mu,
+                     td.mu_lng,
+                     true};
       if (cfg.touchdown_derived)
         make = {share * kDerivedFrequency * kDerivedFrequency,
                 2.0 * share * kDerivedFrequency,
@@ -395,13 +419,28 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
       out.converged = true;
       break;
     }
-    // the step along which phi is least: phi is convex, so its slope along the step only grows;
-    // where it turns positive within the step, its zero is found by regula falsi
+    // the step along which phi is least. phi is convex, so its slope along the step only grows;
+    // between the moments a point starts or stops pressing it grows smoothly, at a point's
+    // moment by as much as its spring is stiff: the bracket of its zero is narrowed to one such
+    // stretch first, then found by regula falsi
     const double d0 = Dot6(grad, step);
     double t = 1, d = ground.Slope(A0, b0, u, step, 1);
     double lo = 0, d_lo = d0, hi = 1, d_hi = d;
+    if (d > 0) {
+      double moments[kMaxContacts];
+      const int n = ground.Kinks(u, step, moments);
+      for (int k = 0; k < n; ++k) {
+        const double dk = ground.Slope(A0, b0, u, step, moments[k]);
+        if (dk >= 0) {
+          hi = moments[k], d_hi = dk;
+          break;
+        }
+        lo = moments[k], d_lo = dk;
+      }
+      t = hi, d = d_hi;
+    }
     int side = 0;
-    for (int k = 0; d > 0 && k < kLineSearch; ++k) {
+    for (int k = 0; d > 0 && d_lo < 0 && k < kLineSearch; ++k) {
       t = lo + (hi - lo) * d_lo / (d_lo - d_hi);
       d = ground.Slope(A0, b0, u, step, t);
       if (std::fabs(d) <= kSlopeFraction * -d0) break;

@@ -209,7 +209,7 @@ void StepComposite(World& world, Vessel& root, double dt) {
   VECTOR3 vair = TMul(k.R, AirVelocity(root));
   ForceSum sum;
   AddThrust(c, dt, air.pressure, sum);
-  AddAerodynamics(c, air, vair, sum);
+  AddAerodynamics(c, air, vair, dt, sum);
   RigidState s = FromKinematics(k, c.cg);
   AddGravity(world.Bodies(), body, s.r, sum);
   root.state.force_local = sum.force;

@@ -171,3 +171,34 @@ TEST_F(GroundTest, HeatShieldAtSeventySixMetresPerSecondCrashesAtEveryStep) {
 }
 
 }  // namespace
+
+namespace {
+
+using physics_test::GroundTest;
+
+// Feet of any finite stiffness and damping: the stiffer, the more rigid, never a catapult.
+TEST_F(GroundTest, StiffFeetStopAFallAndHold) {
+  struct Feet {
+    double k, c;  // N/m, N s/m
+  };
+  for (Feet f : {Feet{1e6, 1e4}, Feet{1e10, 1e4}, Feet{1e12, 1e4}, Feet{1e18, 1e4}, Feet{1e20, 1e4}, Feet{1e300, 1e4},
+                 Feet{1e4, 1e300}, Feet{1e300, 1e300}}) {
+    SCOPED_TRACE("stiffness " + std::to_string(f.k) + ", damping " + std::to_string(f.c));
+    world_.reset();
+    host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
+    const TOUCHDOWNVTX feet[3] = {
+        {{0, -1, 1}, f.k, f.c, 0.5, 0.5}, {{-1, -1, -0.5}, f.k, f.c, 0.5, 0.5}, {{1, -1, -0.5}, f.k, f.c, 0.5, 0.5}};
+    box.iface->SetTouchdownPoints(feet, 3);
+    Drop(box, Tilted(0), 0.05, 1);
+    const double start = OriginHeight(box);
+    double highest = 0;
+    Run(0.2, 0.01);  // on the ground
+    Run(5, 0.01, [&] { highest = std::max(highest, OriginHeight(box)); });
+    EXPECT_LT(highest, start);
+    EXPECT_TRUE(box.state.landed);
+    EXPECT_EQ(Verdict("Box"), "");
+    EXPECT_TRUE(World().Events().Named("warning").empty());
+  }
+}
+
+}  // namespace
