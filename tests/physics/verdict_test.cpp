@@ -141,6 +141,40 @@ TEST_F(VerdictTest, BoxPlacedLandedStandsOnItsFeetWhateverTheirOrder) {
   }
 }
 
+TEST_F(VerdictTest, WreckIsSavedAndResumedAsOne) {
+  struct Wreck {
+    Landing landing;
+    const char* verdict;
+    double figure;  // the speed down (impact) or the tilt (tipped) its line states
+  };
+  for (const Wreck& w : {Wreck{{"lander at 10 m/s", Make::kLander, 0, 0.05, 10, 0, 0, ""}, "impact down", 10},
+                         Wreck{{"box upside down", Make::kBox, 180, 0.05, 1, 0, 0, ""}, "tipped", 180}}) {
+    SCOPED_TRACE(w.landing.what);
+    Fly(w.landing, 0.01);
+    const std::string name = w.landing.make == Make::kLander ? "Velquin" : "V";
+    ASSERT_TRUE(World().FindByName(name)->state.landed) << "at rest, pinned where it lies";
+    const std::string line = SavedLine(name, "CRASH");
+    const std::string cause = line.substr(0, line.find(' '));
+    EXPECT_EQ(cause, std::string(w.verdict).substr(0, cause.size()));
+    EXPECT_NEAR(std::stod(line.substr(cause.size())), w.figure, 1e-3);
+
+    const std::string saved = World().SaveScenario();
+    world_.reset();
+    Load(saved);
+    const host::Vessel& resumed = *World().FindByName(name);
+    EXPECT_TRUE(resumed.state.crashed);
+    EXPECT_EQ(SavedLine(name, "CRASH"), line);
+    // its events say so from the start, as the whole run's did
+    auto crash = World().Events().Named("crash");
+    ASSERT_EQ(crash.size(), 1u);
+    EXPECT_EQ(Judged(resumed), w.verdict);
+    EXPECT_EQ(std::get<bool>(*crash[0]->Find("restored")), true);
+    // and a wreck is judged no more
+    Run(2, 0.01);
+    EXPECT_EQ(World().Events().Named("crash").size(), 1u);
+  }
+}
+
 TEST_F(VerdictTest, TouchdownIsWrittenAtTheMomentOfContact) {
   for (double dt : {0.02, 0.01, 0.005}) {
     world_.reset();
