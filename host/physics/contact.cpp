@@ -163,14 +163,6 @@ struct Ground {
   }
 };
 
-// The vessel's forward axis, as the landed pose uses it: +z unless the base faces along z.
-VECTOR3 HeadingAxis(const Vessel& v) {
-  VECTOR3 n;
-  double height;
-  if (BaseNormal(v, n, height) && std::fabs(n.z) >= 0.9) return {0, 1, 0};
-  return {0, 0, 1};
-}
-
 // How the ground turns over h: a body-fixed vector at the end is Q times itself at the start.
 MATRIX3 GroundTurn(const VECTOR3& spin, double h) {
   const double rate = length(spin);

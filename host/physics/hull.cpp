@@ -72,6 +72,13 @@ bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
   return true;
 }
 
+VECTOR3 HeadingAxis(const Vessel& v) {
+  VECTOR3 n;
+  double height = 0;
+  if (BaseNormal(v, n, height) && std::fabs(n.z) >= 0.9) return {0, 1, 0};
+  return {0, 0, 1};
+}
+
 void BodyCorners(const Vessel& v, VECTOR3 corners[kBodyCorners]) {
   const VesselConfig& cfg = v.config;
   const VECTOR3 a = cfg.cross_sections;

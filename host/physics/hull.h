@@ -13,6 +13,10 @@ namespace host {
 // give the side: (p1 - p0) x (pi - p0). False for fewer than three points or all in a line.
 bool BaseNormal(const Vessel& v, VECTOR3& n, double& height);
 
+// The vessel's forward axis, as its heading and its friction count it: +z, unless its base
+// faces along z (then +y).
+VECTOR3 HeadingAxis(const Vessel& v);
+
 // The body stands at least this fraction of its base's radius (the farthest foot from the feet's
 // centre) above the base: the ground clearance of flown landers is a tenth to a fifth of the
 // radius of their footprint.
