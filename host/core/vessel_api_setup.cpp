@@ -2,6 +2,7 @@
 // sections, touchdown points, friction and docking.
 #include <cmath>
 
+#include "hull.h"
 #include "vessel_api.h"
 #include "world.h"
 
@@ -100,6 +101,7 @@ void VESSEL::SetTouchdownPoints(const VECTOR3& p1, const VECTOR3& p2, const VECT
   v->config.touchdown = {TOUCHDOWNVTX{p1, 0, 0, 3.0, 0.1}, TOUCHDOWNVTX{p2, 0, 0, 3.0, 0.1},
                          TOUCHDOWNVTX{p3, 0, 0, 3.0, 0.1}};
   v->config.touchdown_derived = true;
+  host::FitBase(v->config);
 }
 void VESSEL::SetTouchdownPoints(const TOUCHDOWNVTX* tdvtx, DWORD n) const {
   Vessel* v = Rec(vessel_);
@@ -113,6 +115,7 @@ void VESSEL::SetTouchdownPoints(const TOUCHDOWNVTX* tdvtx, DWORD n) const {
   }
   v->config.touchdown.assign(tdvtx, tdvtx + n);
   v->config.touchdown_derived = false;
+  host::FitBase(v->config);
 }
 void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
   Vessel* v = Rec(vessel_);

@@ -106,7 +106,7 @@ Impact Move(World& world, const Composite& c, const ForceSum& sum, const MATRIX3
     FreeFlight(bodies, body, mass, c.inertia, damping, sum, sum.gravity, s, t);
     GatherContacts(c, body, s, accel, dt - t, contacts);
   }
-  impact.touch = MomentAt(body, c, s, t);
+  if (c.root->state.in_flight_since_contact) impact.touch = MomentAt(body, c, s, t);  // a touchdown
   ContactLoads loads;
   loads.mass = mass;
   loads.inertia = c.inertia;
