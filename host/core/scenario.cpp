@@ -313,6 +313,21 @@ bool ParseStandardLine(const char* line, StandardLines& out) {
     out.navmodes = std::move(modes);
     return true;
   }
+  if (is("CRASH")) {
+    const char* what = "CRASH impact SPEED LIMIT ACROSS ACROSS_LIMIT or CRASH tipped TILT (m/s and degrees)";
+    CrashRecord c;
+    const bool impact = w.size() == 6 && text::EqualNoCase(w[1], "impact");
+    const bool tipped = w.size() == 3 && text::EqualNoCase(w[1], "tipped");
+    if (impact && text::ToReal(w[2], c.speed) && text::ToReal(w[3], c.limit) && text::ToReal(w[4], c.across) &&
+        text::ToReal(w[5], c.across_limit))
+      c.cause = CrashCause::kImpact;
+    else if (tipped && text::ToReal(w[2], c.tilt))
+      c.cause = CrashCause::kTipped;
+    else
+      return Fail(out, what, line);
+    out.crash = c;
+    return true;
+  }
   if (is("ATTACHED")) {
     // ATTACHED child:parent,ParentName
     std::size_t colon = w.size() == 2 ? w[1].find(':') : std::string::npos;
@@ -364,6 +379,13 @@ std::vector<std::pair<std::string, std::string>> FormatStandardLines(const Stand
     out.emplace_back("POS", Fixed(s.longitude, kSurfaceAngleDecimals) + " " + Fixed(s.latitude, kSurfaceAngleDecimals));
     out.emplace_back("HEADING", Fixed(s.heading, kAngleDecimals));
   }
+  const CrashRecord& c = s.crash;
+  if (c.cause == CrashCause::kImpact)
+    out.emplace_back("CRASH", std::string("impact ") + Fixed(c.speed, kCrashDecimals) + " " +
+                                  Fixed(c.limit, kCrashDecimals) + " " + Fixed(c.across, kCrashDecimals) + " " +
+                                  Fixed(c.across_limit, kCrashDecimals));
+  else if (c.cause == CrashCause::kTipped)
+    out.emplace_back("CRASH", "tipped " + Fixed(c.tilt, kCrashDecimals));
   if (s.has_rpos) out.emplace_back("RPOS", Vector(s.rpos, kPositionDecimals));
   if (s.has_rvel) out.emplace_back("RVEL", Vector(s.rvel, kVelocityDecimals));
   if (s.has_arot) out.emplace_back("AROT", Vector(s.arot, kAngleDecimals));

@@ -102,6 +102,10 @@ struct VesselConfig {
   VECTOR3 camera_offset{0, 0, 0};
   std::vector<TOUCHDOWNVTX> touchdown;  // empty: none set
   bool touchdown_derived = false;       // stiffness and damping derived from the mass
+  // The base the touchdown points make (hull.h), worked out whenever they are set.
+  bool has_base = false;
+  VECTOR3 base_normal{0, 0, 0};  // vessel axes, unit, from the vessel toward the ground
+  double base_height = 0;        // m along it to the farthest foot
   double mu_lng = 0.1, mu_lat = 0.5;
   // From the class file, m/s; 0: the host's default. The fastest any part may come down at the
   // ground, and move over it, as it meets it.

@@ -94,6 +94,14 @@ void World::LoadScenario(const Scenario& sc) {
     Event e = MakeEvent("created", &v);
     e.Add("class", v.class_name).Add("by", "");
     events_.Emit(std::move(e));
+    // a wreck stays one, and says so as the whole run did
+    if (st.crash.cause != CrashCause::kNone) {
+      v.state.crashed = true;
+      v.state.crash = st.crash;
+      Event crash = MakeEvent("crash", &v);
+      AddCrashFields(*this, v, st.crash, crash);
+      events_.Emit(std::move(crash.Add("restored", true)));
+    }
   }
 
   for (const PendingAttachment& pa : attachments) {

@@ -62,29 +62,31 @@ Vec6 Residual(const Sym6& A, const Vec6& b, const Vec6& x) {
   return r;
 }
 
-// Solves A x = b for symmetric positive definite A by Cholesky (its lower triangle). False if A
+// Solves A x = b for symmetric positive definite A (its lower triangle) by L D L^T. False if A
 // is not.
 bool SolveSpd(Sym6 A, const Vec6& b, Vec6& x) {
+  double inv[6];  // 1 / D
   for (int j = 0; j < 6; ++j) {
     double d = A.a[j][j];
-    for (int k = 0; k < j; ++k) d -= A.a[j][k] * A.a[j][k];
+    for (int k = 0; k < j; ++k) d -= A.a[j][k] * A.a[j][k] * A.a[k][k];
     if (!(d > 0)) return false;
-    A.a[j][j] = std::sqrt(d);
+    A.a[j][j] = d;
+    inv[j] = 1 / d;
     for (int i = j + 1; i < 6; ++i) {
       double s = A.a[i][j];
-      for (int k = 0; k < j; ++k) s -= A.a[i][k] * A.a[j][k];
-      A.a[i][j] = s / A.a[j][j];
+      for (int k = 0; k < j; ++k) s -= A.a[i][k] * A.a[j][k] * A.a[k][k];
+      A.a[i][j] = s * inv[j];
     }
   }
   for (int i = 0; i < 6; ++i) {
     double s = b.e[i];
     for (int k = 0; k < i; ++k) s -= A.a[i][k] * x.e[k];
-    x.e[i] = s / A.a[i][i];
+    x.e[i] = s;
   }
   for (int i = 5; i >= 0; --i) {
-    double s = x.e[i];
+    double s = x.e[i] * inv[i];
     for (int k = i + 1; k < 6; ++k) s -= A.a[k][i] * x.e[k];
-    x.e[i] = s / A.a[i][i];
+    x.e[i] = s;
   }
   return true;
 }
@@ -92,6 +94,7 @@ bool SolveSpd(Sym6 A, const Vec6& b, Vec6& x) {
 // Coulomb's coefficient for a force along (a, b) in the point's (longitudinal, lateral) axes:
 // the ellipse of the two coefficients.
 double FrictionCoefficient(const ContactPoint& p, double a, double b) {
+  if (p.mu_lng == p.mu_lat) return p.mu_lng;
   const double l = std::sqrt(a * a + b * b);
   if (!(l > 0)) return std::min(p.mu_lng, p.mu_lat);
   a /= l * std::max(p.mu_lng, 1e-9);
@@ -129,6 +132,23 @@ struct Ground {
     f[1] = -y[1] * scale;
   }
 
+  // The moments t in (0, 1), in order, at which a point starts or stops pressing at u + t step;
+  // their number.
+  int Kinks(const Vec6& u, const Vec6& step, double moments[kMaxContacts]) const {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const PointLaw& q = law[i];
+      const double x0 = q.a - q.b * Dot6(q.jn, u), dx = -q.b * Dot6(q.jn, step);
+      if (!(dx != 0)) continue;
+      const double t = -x0 / dx;
+      if (!(t > 0 && t < 1)) continue;
+      int at = n++;
+      for (; at > 0 && moments[at - 1] > t; --at) moments[at] = moments[at - 1];
+      moments[at] = t;
+    }
+    return n;
+  }
+
   // The slope of phi(u) = u A0 u / 2 - b0 u + the ground's potential at u + t step, along the
   // step, with the bounds as they stand.
   double Slope(const Sym6& A0, const Vec6& b0, const Vec6& u, const Vec6& step, double t) const {
@@ -146,19 +166,19 @@ struct Ground {
   }
 };
 
-// The vessel's forward axis, as the landed pose uses it: +z unless the base faces along z.
-VECTOR3 HeadingAxis(const Vessel& v) {
-  VECTOR3 n;
-  double height;
-  if (BaseNormal(v, n, height) && std::fabs(n.z) >= 0.9) return {0, 1, 0};
-  return {0, 0, 1};
-}
-
-// How the ground turns over h: a body-fixed vector at the end is Q times itself at the start.
+// How the ground turns over h: a body-fixed vector at the end is Q times itself at the start
+// (b x spin = (-spin) x b: the right-hand turn about -spin).
 MATRIX3 GroundTurn(const VECTOR3& spin, double h) {
-  const double rate = length(spin);
-  // b x spin = (-spin) x b: the right-hand turn about -spin
-  return rate * h > 0 ? AxisAngle(spin / -rate, rate * h) : Identity3();
+  const double rate = length(spin), angle = rate * h;
+  if (!(angle > 0)) return Identity3();
+  if (angle > 1e-3) return AxisAngle(spin / -rate, angle);
+  // a planet turns a few millionths of a radian in a step: Rodrigues' formula by its series,
+  // exact to far below rounding there, without its trigonometry
+  const VECTOR3 a = spin / -rate;
+  const double a2 = angle * angle, s = angle * (1 - a2 / 6), k = a2 / 2 * (1 - a2 / 12), c = 1 - k;
+  return {c + a.x * a.x * k,       a.x * a.y * k - a.z * s, a.x * a.z * k + a.y * s,
+          a.y * a.x * k + a.z * s, c + a.y * a.y * k,       a.y * a.z * k - a.x * s,
+          a.z * a.x * k - a.y * s, a.z * a.y * k + a.x * s, c + a.z * a.z * k};
 }
 
 struct Gathering {
@@ -253,10 +273,17 @@ void GatherContacts(const Composite& c, const Body& body, const RigidState& s, d
     // each point's share of the mass, for the springs that follow from it
     const double share = m / std::max(feet, 1);
     const double k_stick = share * kStickFrequency * kStickFrequency, c_stick = 2 * share * kStickFrequency;
+    const double k_most = share * kRigidFrequency * kRigidFrequency, c_most = 2 * share * kRigidFrequency;
     for (int f = 0; f < feet; ++f) {
       const TOUCHDOWNVTX& td = cfg.touchdown[f];
       VECTOR3 p_root = mb.pos + Mul(mb.R, td.pos);
-      PointMake make{std::max(td.stiffness, 0.0), std::max(td.damping, 0.0), k_stick, c_stick, td.mu, td.mu_lng, true};
+      PointMake make{std::clamp(td.stiffness, 0.0, k_most),
+                     std::clamp(td.damping, 0.0, c_most),
+                     k_stick,
+                     c_stick,
+                     td.mu,
+                     td.mu_lng,
+                     true};
       if (cfg.touchdown_derived)
         make = {share * kDerivedFrequency * kDerivedFrequency,
                 2.0 * share * kDerivedFrequency,
@@ -353,24 +380,50 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
   Ground ground{law, set.count, h};
   const double tolerance =
       kTolerance * (1 + length(v0) + length(ws0) * extent + h * length(force) / std::max(L.mass, 1e-300));
+  // a lower bound of the inertia's least eigenvalue (Gershgorin's; not positive: none)
+  double least_inertia = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    double bound = A0.a[3 + i][3 + i];
+    for (int j = 0; j < 3; ++j)
+      if (j != i) bound -= std::fabs(A0.a[3 + i][3 + j]);
+    least_inertia = std::min(least_inertia, bound);
+  }
+  if (!(least_inertia > 0)) least_inertia = 0;
 
   // Newton's method on phi(u) = u A0 u / 2 - b0 u + the ground's potential, whose gradient is
   // the momentum balance; Coulomb's bounds lag one iterate
   Vec6 u = u0;
   out.converged = false;
+  double pull[kMaxContacts][2];  // each point's friction pull at u
   for (int it = 0; it < kMaxIterations; ++it) {
-    Sym6 H = A0;
+    // the gradient at u, each point's bound taken from its normal force there
     Vec6 grad = Residual(A0, b0, u);
     for (int i = 0; i < set.count; ++i) {
       PointLaw& q = law[i];
       const double fn = ground.Normal(i, u);
-      double y[2], f[2];
+      double* y = pull[i];
+      double f[2];
       ground.Pull(i, u, y);
       q.bound = FrictionCoefficient(set.p[i], y[0], y[1]) * fn;
       if (!(fn > 0)) continue;
       Ground::Friction(y, q.bound, f);
       for (int j = 0; j < 6; ++j) grad.e[j] -= h * (fn * q.jn.e[j] + f[0] * q.jt[0].e[j] + f[1] * q.jt[1].e[j]);
+    }
+    // no point's velocity would change by more than the tolerance (H is A0 and more, so its
+    // step is shorter than A0's): done without a solve, as a vessel at rest mostly is
+    if (std::sqrt(grad.e[0] * grad.e[0] + grad.e[1] * grad.e[1] + grad.e[2] * grad.e[2]) / L.mass +
+            std::sqrt(grad.e[3] * grad.e[3] + grad.e[4] * grad.e[4] + grad.e[5] * grad.e[5]) / least_inertia * extent <=
+        tolerance) {
+      out.converged = true;
+      break;
+    }
+    // the curvature at u
+    Sym6 H = A0;
+    for (int i = 0; i < set.count; ++i) {
+      const PointLaw& q = law[i];
+      if (!(ground.Normal(i, u) > 0)) continue;
       AddOuter(H, h * q.b, q.jn);
+      const double* y = pull[i];
       const double l = std::sqrt(y[0] * y[0] + y[1] * y[1]);
       if (l <= q.bound) {
         AddOuter(H, h * q.beta, q.jt[0]);
@@ -395,13 +448,28 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
       out.converged = true;
       break;
     }
-    // the step along which phi is least: phi is convex, so its slope along the step only grows;
-    // where it turns positive within the step, its zero is found by regula falsi
+    // the step along which phi is least. phi is convex, so its slope along the step only grows;
+    // between the moments a point starts or stops pressing it grows smoothly, at a point's
+    // moment by as much as its spring is stiff: the bracket of its zero is narrowed to one such
+    // stretch first, then found by regula falsi
     const double d0 = Dot6(grad, step);
     double t = 1, d = ground.Slope(A0, b0, u, step, 1);
     double lo = 0, d_lo = d0, hi = 1, d_hi = d;
+    if (d > 0) {
+      double moments[kMaxContacts];
+      const int n = ground.Kinks(u, step, moments);
+      for (int k = 0; k < n; ++k) {
+        const double dk = ground.Slope(A0, b0, u, step, moments[k]);
+        if (dk >= 0) {
+          hi = moments[k], d_hi = dk;
+          break;
+        }
+        lo = moments[k], d_lo = dk;
+      }
+      t = hi, d = d_hi;
+    }
     int side = 0;
-    for (int k = 0; d > 0 && k < kLineSearch; ++k) {
+    for (int k = 0; d > 0 && d_lo < 0 && k < kLineSearch; ++k) {
       t = lo + (hi - lo) * d_lo / (d_lo - d_hi);
       d = ground.Slope(A0, b0, u, step, t);
       if (std::fabs(d) <= kSlopeFraction * -d0) break;
@@ -454,7 +522,7 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
   const VECTOR3 r1 = s.r + v1 * h;
   const MATRIX3 R1 = Rotate(s.R, TMul(s.R, ws1) * -1.0, h);
   s.r = Mul(Q, r1);
-  s.R = Orthonormalise(Mul(Q, R1));
+  s.R = Mul(Q, R1);
   s.v = Mul(Q, v1) + crossp(om, s.r);
   s.w = TMul(s.R, Mul(Q, ws1) + om) * -1.0;
   return out;

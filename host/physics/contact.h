@@ -54,6 +54,10 @@ constexpr double kBodyFriction = 0.5;
 // limit it gives a fraction of a millimetre and then holds: a resting vessel does not creep.
 constexpr double kStickFrequency = 2.0 * 3.14159265358979323846 * 10.0;  // rad/s
 
+// A spring stiffer than this mode for its share of the mass (or a damper beyond its critical
+// damping) is as rigid as a step can tell: beyond it the solve would only lose digits.
+constexpr double kRigidFrequency = 2.0 * 3.14159265358979323846 * 1000.0;  // rad/s
+
 // The fastest any part of a vessel may come down at the ground, and move over it, as it meets it
 // without a crash, unless its class file says otherwise (MaxImpactSpeed,
 // MaxHorizontalImpactSpeed): what the landing gear of the Apollo lunar module was designed for,

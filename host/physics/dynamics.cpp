@@ -98,7 +98,7 @@ Impact Move(World& world, const Composite& c, const ForceSum& sum, const MATRIX3
     FreeFlight(bodies, body, mass, c.inertia, damping, sum, sum.gravity, s, t);
     GatherContacts(c, body, s, accel, dt - t, contacts);
   }
-  impact.touch = MomentAt(body, c, s, t);
+  if (c.root->state.in_flight_since_contact) impact.touch = MomentAt(body, c, s, t);  // a touchdown
   ContactLoads loads;
   loads.mass = mass;
   loads.inertia = c.inertia;
@@ -169,10 +169,7 @@ void RecordContact(World& world, const Composite& c, const Impact& impact, doubl
       Vessel& v = *c.members[i].v;
       if (v.state.crashed) continue;
       Event e = crash.cause == CrashCause::kImpact ? at("crash", v, impact.judged) : world.MakeEvent("crash", &v);
-      e.Add("cause", std::string(CrashCauseName(crash.cause)));
-      AddCrashFields(crash, e);
-      // hardware the mission throws away: its wreck is no failure of the mission
-      if (world.MissionGoal().Discarded(v.name)) e.Add("discarded", true);
+      AddCrashFields(world, v, crash, e);
       world.Events().Emit(std::move(e));
       v.state.crashed = true;
       v.state.crash = crash;
@@ -203,7 +200,7 @@ void StepComposite(World& world, Vessel& root, double dt) {
   VECTOR3 vair = TMul(k.R, AirVelocity(root));
   ForceSum sum;
   AddThrust(c, dt, air.pressure, sum);
-  AddAerodynamics(c, air, vair, sum);
+  AddAerodynamics(c, air, vair, dt, sum);
   RigidState s = FromKinematics(k, c.cg);
   AddGravity(world.Bodies(), body, s.r, sum);
   root.state.force_local = sum.force;
@@ -246,7 +243,8 @@ double HorizontalImpactLimit(const Vessel& v) {
                                                   : kDefaultHorizontalImpactSpeed;
 }
 
-void AddCrashFields(const CrashRecord& crash, Event& e) {
+void AddCrashFields(const World& world, const Vessel& v, const CrashRecord& crash, Event& e) {
+  e.Add("cause", std::string(CrashCauseName(crash.cause)));
   if (crash.cause == CrashCause::kImpact)
     e.Add("speed", crash.speed)
         .Add("limit", crash.limit)
@@ -255,6 +253,8 @@ void AddCrashFields(const CrashRecord& crash, Event& e) {
         .Add("passed", std::string(LimitsPassed(crash)));
   else if (crash.cause == CrashCause::kTipped)
     e.Add("tilt", crash.tilt);
+  // hardware the mission throws away: its wreck is no failure of the mission
+  if (world.MissionGoal().Discarded(v.name)) e.Add("discarded", true);
 }
 
 void StepDynamics(World& world, double dt) {

@@ -14,9 +14,10 @@ double Cross2(double ax, double ay, double bx, double by) { return ax * by - ay 
 
 }  // namespace
 
-bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
-  const auto& td = v.config.touchdown;
-  if (td.size() < 3) return false;
+void FitBase(VesselConfig& cfg) {
+  cfg.has_base = false;
+  const auto& td = cfg.touchdown;
+  if (td.size() < 3) return;
   // the plane that fits the feet best: the eigenvector of the least eigenvalue of their scatter
   VECTOR3 centre{0, 0, 0};
   for (const TOUCHDOWNVTX& t : td) centre += t.pos;
@@ -28,7 +29,7 @@ bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
       for (int j = 0; j < 3; ++j) c[i][j] += d[i] * d[j];
   }
   const double trace = c[0][0] + c[1][1] + c[2][2];
-  if (!(trace > 0) || !std::isfinite(trace)) return false;
+  if (!(trace > 0) || !std::isfinite(trace)) return;
   // the least eigenvalue in closed form (the scatter is symmetric and not negative)
   const double q = trace / 3;
   const double off = c[0][1] * c[0][1] + c[0][2] * c[0][2] + c[1][2] * c[1][2];
@@ -54,8 +55,8 @@ bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
       if (dotp(x, x) > dotp(best, best)) best = x;
     }
   // feet in a line (or spread evenly in space) make no plane
-  if (!(length(best) > 1e-9 * trace * trace)) return false;
-  n = unit(best);
+  if (!(length(best) > 1e-9 * trace * trace)) return;
+  VECTOR3 n = unit(best);
 
   // toward the ground is away from the vessel's mass (at its origin); with the mass in the
   // plane of its feet, the first three feet that make a triangle say which way
@@ -67,9 +68,18 @@ bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
   }
   if (side < 0) n = n * -1.0;
   // the vessel stands on the feet farthest toward the ground
-  height = -1e300;
+  double height = -1e300;
   for (const TOUCHDOWNVTX& t : td) height = std::max(height, dotp(t.pos, n));
-  return true;
+  cfg.has_base = true;
+  cfg.base_normal = n;
+  cfg.base_height = height;
+}
+
+VECTOR3 HeadingAxis(const Vessel& v) {
+  VECTOR3 n;
+  double height = 0;
+  if (BaseNormal(v, n, height) && std::fabs(n.z) >= 0.9) return {0, 1, 0};
+  return {0, 0, 1};
 }
 
 void BodyCorners(const Vessel& v, VECTOR3 corners[kBodyCorners]) {

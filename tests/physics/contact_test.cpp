@@ -2,8 +2,10 @@
 // rest on the turning ground, landed vessels, impacts far too fast for the springs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "physics_fixture.h"
+#include "surface.h"
 
 namespace {
 
@@ -124,6 +126,36 @@ TEST_F(ContactTest, LandedTowerStaysWhereItStandsForAnHour) {
   EXPECT_NEAR(now.m22, att.m22, 1e-9);
   EXPECT_LT(GroundSpeed(tower), 1e-6);
   EXPECT_NEAR(tower.iface->GetAltitude(), 37.0, 1e-3);  // its origin 37 m above its points
+}
+
+TEST_F(ContactTest, LandedHeadingHoldsAndReadsBackEvenAtThePoles) {
+  // at a pole north is the meridian of the longitude a vessel is saved with
+  for (double lat : {90.0, -90.0, 45.0}) {
+    world_.reset();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "BEGIN_SHIPS\nShield:QUARN/quarn_htshld\n  STATUS Landed Mars\n  POS 30.0 %.1f\n"
+                  "  HEADING -84.5\nEND\nEND_SHIPS\n",
+                  lat);
+    Load(text);
+    const host::Vessel& v = *World().FindByName("Shield");
+    auto heading = [&] {
+      double lon_now, lat_now, h;
+      host::SurfaceCoordinates(v, lon_now, lat_now, h);
+      return h * DEG;
+    };
+    EXPECT_NEAR(heading(), -84.5, 1e-6) << lat;
+    Run(600, 0.1);
+    EXPECT_NEAR(heading(), -84.5, 1e-6) << lat << " after 600 s";
+    // read back, it stands as it stood, to the accuracy of the saved angles
+    const MATRIX3 before = host::Mul(host::Transpose(Mars().Orientation()), v.state.kin.R);
+    const std::string saved = World().SaveScenario();
+    world_.reset();
+    Load(saved);
+    const host::Vessel& back = *World().FindByName("Shield");
+    const MATRIX3 after = host::Mul(host::Transpose(Mars().Orientation()), back.state.kin.R);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(length(host::Col(after, c) - host::Col(before, c)), 0, 1e-7) << lat;
+  }
 }
 
 TEST_F(ContactTest, RestingShieldIsRecognisedAtRestAtEveryStep) {

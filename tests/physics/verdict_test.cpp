@@ -2,6 +2,7 @@
 // down at the ground and moves over it as it meets it: the lander hard, soft and sliding, heat
 // shields tumbling onto their rims, boxes whatever the order of their feet; and the capsule
 // (7 m/s) whatever its parachute does to its size.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,12 @@
 namespace {
 
 using physics_test::GroundTest;
+
+std::string Format(const char* format, double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, x);
+  return text;
+}
 
 constexpr const char* kLander =
     "BEGIN_SHIPS\nVelquin:QUARN/quarn_vlqn\n  STATUS Orbiting Mars\n  RPOS 4000000 0 0\n"
@@ -65,18 +72,20 @@ class VerdictTest : public GroundTest {
     return box;
   }
 
-  // The crash of the vessel as "cause" and, for an impact, "cause passed"; "" for none.
-  std::string Judged(const host::Vessel& v) {
+  // The crash of the vessel as "cause" and, for an impact, "cause passed"; "" for none. An
+  // impact's speed down goes to `speed`.
+  std::string Judged(const host::Vessel& v, double* speed = nullptr) {
     for (const host::Event* e : World().Events().Named("crash")) {
       if (e->vessel != v.name) continue;
       std::string cause = std::get<std::string>(*e->Find("cause"));
       if (const host::Event::Value* passed = e->Find("passed")) cause += " " + std::get<std::string>(*passed);
+      if (speed && e->Find("speed")) *speed = std::get<double>(*e->Find("speed"));
       return cause;
     }
     return "";
   }
 
-  std::string Fly(const Landing& c, double dt) {
+  std::string Fly(const Landing& c, double dt, double* speed = nullptr) {
     world_.reset();
     host::Vessel& v = Make(c.make);
     // the shield stands on its heat-shield side (+z)
@@ -84,7 +93,7 @@ class VerdictTest : public GroundTest {
     Drop(v, host::Mul(standing, Tilted(c.tilt * RAD)), c.gap, c.down, c.across);
     v.state.kin.omega = {c.rate, 0, 0};
     Run(c.make == Make::kShield ? 12 : 6, dt);  // the shield's dampers settle it slowly
-    return Judged(v);
+    return Judged(v, speed);
   }
 };
 
@@ -116,16 +125,28 @@ TEST_F(VerdictTest, SameAtEveryStep) {
       // four feet, the first three in a line
       {"box on four feet upright", Make::kBoxFourFeet, 0, 0.05, 1, 0, 0, ""},
       {"box on four feet upside down", Make::kBoxFourFeet, 180, 0.05, 1, 0, 0, "tipped"},
+      // turning fast onto its rear feet: they meet the ground well after its front one
+      {"box nose down 20 deg turning 2 rad/s", Make::kBox, 20, 0.05, 1, 0, 2, "impact down"},
   };
   for (const Landing& c : cases) {
     std::string row;
+    double fastest = 0, slowest = 1e9;  // the speed an impact is judged at
     for (double dt : {0.02, 0.01, 0.005, 0.0025, 0.001}) {
       SCOPED_TRACE(std::string(c.what) + " at dt " + std::to_string(dt));
-      const std::string verdict = Fly(c, dt);
+      double speed = 0;
+      const std::string verdict = Fly(c, dt, &speed);
       EXPECT_EQ(verdict, c.verdict);
       row += " | " + (verdict.empty() ? std::string("landed") : verdict);
+      if (verdict != "impact down") continue;
+      fastest = std::max(fastest, speed);
+      slowest = std::min(slowest, speed);
+      row += Format(" %.2f", speed);
     }
     std::printf("%-46s%s\n", c.what, row.c_str());
+    // judged as each part meets the ground, not where a step happens to begin
+    if (fastest > 0) {
+      EXPECT_LT(fastest / slowest, 1.04) << c.what;
+    }
   }
 }
 
@@ -138,6 +159,40 @@ TEST_F(VerdictTest, BoxPlacedLandedStandsOnItsFeetWhateverTheirOrder) {
     const host::Kinematics& k = box.state.kin;
     EXPECT_NEAR(OriginHeight(box), 1.0, 1e-9) << cls << ": its feet 1 m below its origin";
     EXPECT_NEAR(dotp(host::Mul(k.R, VECTOR3{0, 1, 0}), unit(k.rpos)), 1.0, 1e-12) << cls << ": +y up";
+  }
+}
+
+TEST_F(VerdictTest, WreckIsSavedAndResumedAsOne) {
+  struct Wreck {
+    Landing landing;
+    const char* verdict;
+    double figure;  // the speed down (impact) or the tilt (tipped) its line states
+  };
+  for (const Wreck& w : {Wreck{{"lander at 10 m/s", Make::kLander, 0, 0.05, 10, 0, 0, ""}, "impact down", 10},
+                         Wreck{{"box upside down", Make::kBox, 180, 0.05, 1, 0, 0, ""}, "tipped", 180}}) {
+    SCOPED_TRACE(w.landing.what);
+    Fly(w.landing, 0.01);
+    const std::string name = w.landing.make == Make::kLander ? "Velquin" : "V";
+    ASSERT_TRUE(World().FindByName(name)->state.landed) << "at rest, pinned where it lies";
+    const std::string line = SavedLine(name, "CRASH");
+    const std::string cause = line.substr(0, line.find(' '));
+    EXPECT_EQ(cause, std::string(w.verdict).substr(0, cause.size()));
+    EXPECT_NEAR(std::stod(line.substr(cause.size())), w.figure, 1e-3);
+
+    const std::string saved = World().SaveScenario();
+    world_.reset();
+    Load(saved);
+    const host::Vessel& resumed = *World().FindByName(name);
+    EXPECT_TRUE(resumed.state.crashed);
+    EXPECT_EQ(SavedLine(name, "CRASH"), line);
+    // its events say so from the start, as the whole run's did
+    auto crash = World().Events().Named("crash");
+    ASSERT_EQ(crash.size(), 1u);
+    EXPECT_EQ(Judged(resumed), w.verdict);
+    EXPECT_EQ(std::get<bool>(*crash[0]->Find("restored")), true);
+    // and a wreck is judged no more
+    Run(2, 0.01);
+    EXPECT_EQ(World().Events().Named("crash").size(), 1u);
   }
 }
 
