@@ -23,6 +23,9 @@ foreach(piece IN LISTS _scene_rest)
   list(APPEND _scene ${_pages}/scene/${piece}.js)
 endforeach()
 
+# the panels the replay and the live page show beside their 3-D view
+set(_panels ${_pages}/panels/flight_data.js ${_pages}/panels/moments.js)
+
 # report.html: a run's charts and timeline
 set(QUARN_REPORT_PAGE ${_pages}/report/report.html)
 set(QUARN_REPORT_STYLES ${_uplot}/uPlot.min.css ${_pages}/styles/report.css)
@@ -30,14 +33,14 @@ set(QUARN_REPORT_SCRIPTS ${_uplot}/uPlot.iife.min.js ${_pages}/report/report.js)
 
 # replay.html: a run in 3-D
 set(QUARN_REPLAY_PAGE ${_pages}/replay/replay.html)
-set(QUARN_REPLAY_STYLES ${_pages}/styles/replay.css)
-set(QUARN_REPLAY_SCRIPTS ${_three_scripts} ${_scene} ${_pages}/replay/replay.js)
+set(QUARN_REPLAY_STYLES ${_pages}/styles/replay.css ${_pages}/styles/panels.css)
+set(QUARN_REPLAY_SCRIPTS ${_three_scripts} ${_scene} ${_panels} ${_pages}/replay/replay.js)
 set(QUARN_REPLAY_IMPORTS ${_three_imports})
 
 # the page of `quarn live`: the replay's drawing, fed as the world flies
 set(QUARN_LIVE_PAGE ${_pages}/live/live.html)
-set(QUARN_LIVE_STYLES ${_pages}/styles/replay.css ${_pages}/live/live.css)
-set(QUARN_LIVE_SCRIPTS ${_three_scripts} ${_scene} ${_pages}/live/live.js)
+set(QUARN_LIVE_STYLES ${_pages}/styles/replay.css ${_pages}/styles/panels.css ${_pages}/live/live.css)
+set(QUARN_LIVE_SCRIPTS ${_three_scripts} ${_scene} ${_panels} ${_pages}/live/live.js)
 set(QUARN_LIVE_IMPORTS ${_three_imports})
 
 # campaign.html: a campaign's results, in the report's look
@@ -51,6 +54,7 @@ unset(_three)
 unset(_three_scripts)
 unset(_three_imports)
 unset(_scene)
+unset(_panels)
 unset(_scene_kit)
 unset(_scene_rest)
 unset(_models)
