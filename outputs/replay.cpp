@@ -282,7 +282,9 @@ void BuildData(const ReplayInput& in, DataPieces& d) {
   host::AppendJsonString(out, r.Planet().name);
   Key(out, "radius");
   Num(out, r.Planet().radius, 1);
-  out += "},\"flight\":" + FlightDataJson();
+  out += "},\"mjd\":";
+  Num(out, r.StartMjd(), 8);
+  out += ",\"flight\":" + FlightDataJson();
   out += ",\"moments\":";
   AppendMomentsJson(out, in.moments);
   out += ",\"vessels\":[";

@@ -161,6 +161,7 @@ void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
       }
   }
   f.t = world.SimTime();
+  if (start_mjd_ == 0) start_mjd_ = world.Mjd() - f.t / 86400;
   const MATRIX3 O = body_ ? body_->Orientation() : host::Identity3();
   const VECTOR3 centre = body_ ? body_->pos : VECTOR3{0, 0, 0};
   auto direction = [&](std::string_view name) {

@@ -1,8 +1,9 @@
 // The replay page: frames from the page's own data block, handed to the 3-D view (pages/scene/)
-// as time runs, scrubs or jumps; the controls around it.
+// and the flight-data panel (pages/panels/) as time runs, scrubs or jumps; the moments in words
+// beside it, the outcome, and the controls around it.
 //
 // A frame is {t, sun, earth, vessels: [{vessel, pos, q, alt, speed, anims, thrust, streams,
-// areas, refs, meshes, parent}]}: the same for any source of frames.
+// areas, refs, meshes, parent, flight, navmodes}]}: the same for any source of frames.
 "use strict";
 
 // Frames interpolated from the kept samples of the data block.
@@ -65,10 +66,16 @@ class EmbeddedFrames {
       // what changes in steps, from the nearer sample
       const near = w > 0.5 ? b : a;
       const nm = k.meshes.length / k.n;
+      // the flight data, where a figure is missing (no angle of attack at rest) from the nearer
+      const nf = d.flight.length;
+      const flight = k.flight.slice(a * nf, a * nf + nf).map((p, q) => {
+        const e = k.flight[b * nf + q];
+        return p === null || e === null ? (w > 0.5 ? e : p) : p + (e - p) * w;
+      });
       frame.vessels.push({
         vessel: k.vessel, name: geom.name, pos: col(k.pos, 3), q: qi, alt: col(k.alt, 1)[0], speed: col(k.speed, 1)[0],
         anims, thrust: col(k.thrust), streams: col(k.streams), areas: col(k.areas), refs: col(k.refs),
-        meshes: k.meshes.slice(near * nm, near * nm + nm), parent: k.parent[near],
+        meshes: k.meshes.slice(near * nm, near * nm + nm), parent: k.parent[near], flight, navmodes: k.navmodes[near],
       });
     }
     return frame;
@@ -91,7 +98,11 @@ class EmbeddedFrames {
     for (let n = 0; n < k.n; n++) view.addTrailPoint(k.vessel, k.pos.slice(n * 3, n * 3 + 3), data.t[k.first + n]);
   }
 
-  const events = data.events.filter((e) => !["key", "focus", "warning", "config"].includes(e.event));
+  // the moments in words, each marked where it happened (a run without them marks its events)
+  const moments = data.moments;
+  const events = moments.length
+    ? moments.map((m) => ({ t: m.t, vessel: m.vessel, event: m.what.startsWith(m.vessel + " ") ? m.what.slice(m.vessel.length + 1) : m.what }))
+    : data.events.filter((e) => !["key", "focus", "warning", "config", "outcome"].includes(e.event));
   const placed = [];
   for (const e of events) {
     const s = e.vessel ? source.stateAt(e.vessel, e.t) : null;
@@ -99,10 +110,12 @@ class EmbeddedFrames {
   }
   view.setEvents(placed);
   // the landing site: where the last touchdown happened, or under the lowest vessel at the end
-  const touchdown = placed.filter((e) => e.event === "touchdown").pop();
+  const touchdowns = data.events.filter((e) => e.event === "touchdown");
+  const lastTouchdown = touchdowns.length ? touchdowns[touchdowns.length - 1] : null;
+  const touchdown = lastTouchdown ? { pos: (source.stateAt(lastTouchdown.vessel, lastTouchdown.t) || {}).pos } : null;
   const atEnd = source.frameAt(source.end);
   const lowest = atEnd.vessels.length ? atEnd.vessels.reduce((a, b) => (a.alt < b.alt ? a : b)) : null;
-  const site = touchdown ? touchdown.pos : lowest ? lowest.pos : null;
+  const site = touchdown && touchdown.pos ? touchdown.pos : lowest ? lowest.pos : null;
   if (site && data.planet.radius > 0) view.setSite(site, atEnd);
 
   // the timeline's marks
@@ -112,6 +125,7 @@ class EmbeddedFrames {
     m.className = "mark";
     m.style.left = `${((e.t - source.start) / span) * 100}%`;
     m.title = `${e.t.toFixed(2)} s: ${e.event} ${e.vessel}`;
+    m.addEventListener("click", () => setTime(e.t));
     $("marks").appendChild(m);
   }
 
@@ -122,6 +136,10 @@ class EmbeddedFrames {
   ui.scrub.min = source.start;
   ui.scrub.max = source.end;
   ui.scrub.step = "any";
+  const theFocus = document.createElement("option");
+  theFocus.value = "focus";
+  theFocus.textContent = "the focus";
+  ui.follow.appendChild(theFocus);
   data.vessels.forEach((g, i) => {
     const o = document.createElement("option");
     o.value = i;
@@ -129,15 +147,51 @@ class EmbeddedFrames {
     ui.follow.appendChild(o);
   });
 
-  const state = { t: source.start, playing: false };
-  const focusName = data.events.filter((e) => e.event === "focus").map((e) => e.vessel)[0];
-  view.follow = Math.max(0, data.vessels.findIndex((g) => g.name === focusName));
-  ui.follow.value = view.follow;
+  // The vessel with the focus at t, as the modules handed it on; while it has crashed, the vessel
+  // it let go of that still flies (the capsule, once the bus has crashed), as the live page does.
+  const focusEvents = data.events.filter((e) => e.event === "focus");
+  const createdBy = Object.fromEntries(data.events.filter((e) => e.event === "created" && e.by).map((e) => [e.vessel, e.by]));
+  const crashedBy = (name, t) => moments.some((m) => m.vessel === name && m.kind === "crash" && m.t <= t + 1e-6) ||
+    data.events.some((e) => e.event === "crash" && e.vessel === name && e.t <= t + 1e-6);
+  function focusAt(t, frame) {
+    let focus = focusEvents.length ? focusEvents[0].vessel : "";
+    for (const e of focusEvents) if (e.t <= t + 1e-6) focus = e.vessel;
+    if (!crashedBy(focus, t)) return focus;
+    const made = frame.vessels.filter((v) => createdBy[v.name] === focus && !crashedBy(v.name, t));
+    const free = made.filter((v) => v.parent < 0);
+    const pick = free.length ? free : made;
+    return pick.length ? pick[pick.length - 1].name : focus;
+  }
+
+  const state = { t: source.start, playing: false, followFocus: true };
+  ui.follow.value = "focus";
   ui.camera.value = view.mode;
+
+  // the flight data of the vessel followed, the moments beside the view, the outcome
+  const flightPanel = new QuarnPanels.FlightData($("flight"));
+  const momentsPanel = new QuarnPanels.Moments($("moments"), (t) => setTime(t));
+  momentsPanel.setMoments(moments);
+  momentsPanel.addEvents(data.events);
+  const outcome = data.outcome && data.outcome.verdict !== "none" ? data.outcome : null;
+  const judged = outcome ? moments.find((m) => m.kind === "goal") : null;
+  QuarnPanels.showOutcome($("outcome"), outcome);
+  // how a vessel stands at t, as its moments tell it
+  function status(s, t) {
+    if (s.parent >= 0) return `on board ${data.vessels[s.parent].name}`;
+    const mine = moments.filter((m) => m.vessel === s.name && m.t <= t + 1e-6);
+    if (mine.some((m) => m.kind === "crash")) return mine.some((m) => m.what.includes("discarded")) ? "discarded" : "crashed";
+    if (mine.some((m) => m.what.endsWith("touchdown"))) return "on the ground";
+    return "in flight";
+  }
 
   ui.play.onclick = () => setPlaying(!state.playing);
   ui.scrub.oninput = () => setTime(Number(ui.scrub.value));
-  ui.follow.onchange = () => { view.follow = Number(ui.follow.value); view.resetCamera(); draw(); };
+  ui.follow.onchange = () => {
+    state.followFocus = ui.follow.value === "focus";
+    if (!state.followFocus) view.follow = Number(ui.follow.value);
+    view.resetCamera();
+    draw();
+  };
   ui.camera.onchange = () => { view.setMode(ui.camera.value); draw(); };
   ui.reset.onclick = () => { view.resetCamera(); draw(); };
   ui.labels.onchange = () => { view.showLabels = ui.labels.checked; draw(); };
@@ -145,12 +199,25 @@ class EmbeddedFrames {
   view.onModeChange = (mode) => { ui.camera.value = mode; };
   view.onChange = () => draw();
 
+  const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
   function draw() {
-    view.setFrame(source.frameAt(state.t));
+    const frame = source.frameAt(state.t);
+    if (state.followFocus) {
+      const i = data.vessels.findIndex((g) => g.name === focusAt(state.t, frame));
+      if (i >= 0 && i !== view.follow) { view.follow = i; view.resetCamera(); }
+    }
+    view.setFrame(frame);
     view.draw();
     const s = view.followed();
-    ui.clock.firstChild.textContent = `t = ${state.t.toFixed(2)} s`;
-    if (s) ui.clock.lastChild.textContent = `${data.vessels[s.vessel].name}: ${(s.alt / 1000).toFixed(3)} km, ${s.speed.toFixed(1)} m/s`;
+    text($("time"), `t = ${state.t.toFixed(2)} s`);
+    text($("met"), QuarnPanels.elapsed(state.t));
+    text($("phase"), QuarnPanels.phaseAt(moments, state.t));
+    text($("date"), QuarnPanels.utc(data.mjd, state.t));
+    if (s) flightPanel.show(s, data.flight, data.vessels[s.vessel], status(s, state.t));
+    momentsPanel.setTime(state.t);
+    // the outcome over the view once the replay has come to it
+    const shown = outcome && state.t >= (judged ? judged.t : source.end) - 1e-6;
+    if (shown !== !$("outcome-banner").hidden) QuarnPanels.showOutcome($("outcome-banner"), shown ? outcome : null);
     ui.scrub.value = state.t;
   }
   function setTime(t) {
@@ -186,12 +253,19 @@ class EmbeddedFrames {
     data, source, view,
     setTime, setPlaying,
     time: () => state.t,
+    // the figures the flight-data panel shows now, and of which vessel
+    flightData: () => flightPanel.last,
     fps: () => view.fps(),
     // the camera: "chase", "orbit", "free" or "site", following a vessel by name
     setCamera(mode, vessel) {
       view.setMode(mode);
       ui.camera.value = mode;
-      if (vessel !== undefined) { view.follow = view.vesselIndex(vessel); ui.follow.value = view.follow; view.resetCamera(); }
+      if (vessel !== undefined) {
+        view.follow = view.vesselIndex(vessel);
+        state.followFocus = false;
+        ui.follow.value = view.follow;
+        view.resetCamera();
+      }
       draw();
     },
     setView(az, el, zoom) { Object.assign(view.rig, { az, el, zoom }); draw(); },

@@ -163,8 +163,10 @@ QuarnScene.View = (() => {
       }
       for (const [k, e] of this.events.entries()) {
         if (!e.marker.visible) continue;
+        // a moment's point lies inside its own vessel (where it was then): that body does not hide it
+        const own = sc.vessels.find((v) => v.geom.name === e.vessel);
         wanted.push({ key: `e${k}`, cls: "event", text: `${e.names.join(" · ")} ${e.vessel}  t ${e.t.toFixed(1)} s`,
-          world: sc.toWorld(e.pos), priority: 10 + e.t / 1e6 });
+          world: sc.toWorld(e.pos), priority: 10 + e.t / 1e6, owner: own ? own.group : undefined });
       }
       if (this.site && this.mode !== "site") {
         wanted.push({ key: "site", cls: "site", text: "landing site", world: sc.toWorld(this.site), priority: 20 });
