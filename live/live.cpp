@@ -47,7 +47,7 @@ int RunLive(flight::RunOptions o, const LiveOptions& live) {
   LiveServer server(hub, live.port);
   server.SetPage(LiveHtml(name));
   flight::MissionWatch watch;
-  LiveSession session(hub, {name, o.out, o.dt, live.warp, live.start_button}, &watch);
+  LiveSession session(hub, {name, o.out, o.dt, live.warp, live.start_button, o.until}, &watch);
   server.Start();
   std::printf("quarn: live at %s\n", server.Url().c_str());
   std::printf("quarn: the world starts when %s; the page's Stop or Ctrl-C ends it and writes every output to %s\n",

@@ -95,7 +95,10 @@ bool LiveSession::AtBoundary(host::World& world) {
       Publish(world, now);
       return false;
     }
-    if (changed || now >= next_publish_) {
+    // the last boundary is shown however soon after the one before: the pages keep the picture
+    // the session ended with
+    const bool last = settings_.until > 0 && world.SimTime() >= settings_.until - 0.5 * settings_.dt;
+    if (changed || last || now >= next_publish_) {
       Publish(world, now);
       changed = false;
     }

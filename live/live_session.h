@@ -27,6 +27,7 @@ struct LiveSettings {
   double dt = 0.01;           // s, the run's step
   double warp = 1;            // simulated seconds per wall-clock second; 0: as fast as it goes
   bool start_button = false;  // the world waits for a page's Start, not only for the first page
+  double until = 0;           // s: the session's last boundary, always shown; 0: none
 };
 
 // Warp factors a page may ask for (0, as fast as it goes, aside).

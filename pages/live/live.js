@@ -1,12 +1,14 @@
 // The live page: the world as quarn flies it, streamed over a WebSocket (each vessel's geometry
 // once, then the newest frame and state as often as the page takes them), drawn by the 3-D view
-// the replay draws with (pages/scene/), with the focus vessel's head-up display over it; and the
-// controls: the keyboard to the focus vessel, focus, pause, step, time warp, throttles, save, stop.
+// the replay draws with (pages/scene/), with the focus vessel's head-up display over it, the
+// flight data of the vessel followed and the moments in words (pages/panels/); and the controls:
+// the keyboard to the focus vessel, focus, pause, step, time warp, throttles, save, stop.
 //
-// Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, goal, planet},
-// vessel {index, geometry}, events {events}, state {t, warp, paused, waiting, pace, lag, held,
-// focus, hud, vessels}, frame {frame}, notice {text}, error {text}, ended {how, t, out, written}.
-// The run's outcome against its goal comes as `outcome` events, the last one at the end.
+// Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, mjd,
+// start_button, flight, goal, planet}, vessel {index, geometry}, events {events}, moments
+// {moments}, state {t, warp, paused, waiting, pace, lag, held, focus, hud, vessels}, frame
+// {frame}, notice {text}, error {text}, ended {how, t, out, written}. The run's outcome against
+// its goal comes as `outcome` events, the last one at the end.
 "use strict";
 
 (function main() {
@@ -18,13 +20,18 @@
 
   const live = {
     ready: false, page: 0, driver: 0, pages: 0, world: null, state: null, frame: null, frames: 0,
-    geometries: [], events: [], notices: [], errors: [], ended: null, outcome: null, latencies: [], keypadLock: false,
+    geometries: [], events: [], moments: [], notices: [], errors: [], ended: null, outcome: null, latencies: [],
+    keypadLock: false,
     paceLog: null,  // set to [] to log [quarn's clock (ms), simulated time, page's clock (ms)] at every state
   };
   window.quarnLive = live;
 
   let view = null, dirty = true;
   let follow = "";  // the vessel the view follows by choice; the focus when empty
+  const flightPanel = new QuarnPanels.FlightData($("flight"));
+  const momentsPanel = new QuarnPanels.Moments($("moments"));
+  const createdBy = {};  // each vessel's maker, as the events tell it
+  live.flightData = () => flightPanel.last;
   const trailAt = [];  // the time of each vessel's last trail point
   const marked = [];   // the moments marked in the view, with where they happened
 
@@ -36,10 +43,10 @@
   live.send = send;
   const drives = () => live.page !== 0 && live.page === live.driver;
 
-  function banner(text) {
-    const b = $("banner");
-    b.textContent = text;
-    b.hidden = !text;
+  function banner(text, outcome) {
+    $("banner-text").textContent = text;
+    QuarnPanels.showOutcome($("banner-outcome"), outcome);
+    $("banner").hidden = !text;
   }
   function notice(text) { $("notice").textContent = text; }
 
@@ -57,6 +64,7 @@
     world(m) {
       live.world = m;
       $("outcome").textContent = m.goal ? `Goal: ${m.goal} (open)` : "No goal stated";
+      $("outcome").className = "outcome outcome-open";
       view = live.view = new QuarnScene.View($("view"), $("scene"), $("labels"), m.planet);
       view.setMode($("camera").value);
       view.onModeChange = (mode) => { $("camera").value = mode; };
@@ -74,14 +82,21 @@
     events(m) {
       for (const e of m.events) {
         live.events.push(e);
-        addEvent(e);
         if (e.event === "key") keyAnswered(e.key);
-        mark(e);
+        if (e.event === "created" && e.by) createdBy[e.vessel] = e.by;
+        if (e.event === "touchdown") mark(e);
         if (e.event === "outcome") {
           live.outcome = e;
-          $("outcome").textContent = e.text;
+          QuarnPanels.showOutcome($("outcome"), e);
+          $("outcome").classList.add("outcome");
         }
       }
+      momentsPanel.addEvents(m.events);
+    },
+    moments(m) {
+      live.moments = m.moments;
+      momentsPanel.setMoments(m.moments);
+      markMoments();
     },
     state(m) {
       live.state = m;
@@ -110,11 +125,15 @@
     ended(m) {
       live.ended = m;
       releaseAll(false);
-      document.querySelectorAll("#panel button, #panel select, #panel input, #keys button").forEach((el) => { el.disabled = true; });
+      document.querySelectorAll("#panel button, #panel select, #panel input, #keys button, #start").forEach((el) => { el.disabled = true; });
+      $("start").hidden = true;
+      showKeysState();
+      // the run's outcome first, then where its files are
+      const outcome = live.outcome && live.outcome.verdict !== "none" ? live.outcome : null;
       banner(m.written
         ? `The session ended at t = ${m.t.toFixed(2)} s (${m.how}). Every output is written to ${m.out}: final.scn, ` +
           "events.jsonl, telemetry.csv, report.html, replay.html and live.keys."
-        : `The session ended: ${m.how}`);
+        : `The session ended: ${m.how}`, outcome);
     },
   };
   ws.onmessage = (msg) => {
@@ -130,10 +149,20 @@
   const fixed = (x, d) => (x === null || x === undefined ? "–" : x.toFixed(d));
   function km(alt) { return alt >= 1e5 ? `${(alt / 1000).toFixed(0)} km` : alt >= 1000 ? `${(alt / 1000).toFixed(2)} km` : `${alt.toFixed(1)} m`; }
 
+  const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
   function showState(s) {
-    $("time").textContent = `t = ${s.t.toFixed(2)} s`;
+    text($("time"), `t = ${s.t.toFixed(2)} s`);
+    text($("met"), QuarnPanels.elapsed(s.t));
+    text($("phase"), QuarnPanels.phaseAt(live.moments, s.t));
+    text($("date"), live.world ? QuarnPanels.utc(live.world.mjd, s.t) : "");
+    momentsPanel.setTime(s.t);
     const warp = s.warp > 0 ? `${s.warp}×` : "as fast as it goes";
-    $("pace").textContent = s.waiting ? "waiting" : s.paused ? `paused (warp ${warp})` : `${s.pace.toFixed(2)}× real time (warp ${warp})`;
+    const waiting = live.world && live.world.start_button ? "waiting for Start" : "waiting";
+    text($("pace"), s.waiting ? waiting : s.paused ? `paused (warp ${warp})` : `${s.pace.toFixed(2)}× real time (warp ${warp})`);
+    // a world that waits for Start: the button over the view, for the page that drives
+    $("start").hidden = !(s.waiting && live.world && live.world.start_button) || !!live.ended;
+    $("start").disabled = !drives();
+    $("start").textContent = drives() ? "Start" : "Waiting for the driving page to start";
     $("pause").textContent = s.paused ? "Resume" : "Pause";
     if (document.activeElement !== $("warp")) $("warp").value = String(s.warp);
     $("held").textContent = s.held.length ? `held: ${s.held.join(" + ")}` : "";
@@ -190,25 +219,23 @@
     s.vessels.forEach((v, i) => {
       const tr = body.rows[i];
       tr.classList.toggle("focus", v.name === s.focus);
-      const state = v.parent ? `on ${v.parent}` : v.crashed ? (v.discarded ? "discarded" : "crashed") : v.landed ? "landed" : v.contact ? "on ground" : "flying";
-      const cells = [v.name, km(v.alt), `${fixed(v.airspeed, 1)} m/s`, `${fixed(v.vspeed, 1)}`, state];
+      const state = stateOf(v);
+      const cells = [v.name, km(v.alt), fixed(v.airspeed, Math.abs(v.airspeed) >= 1000 ? 0 : 1),
+                     fixed(v.vspeed, Math.abs(v.vspeed) >= 100 ? 0 : 1), state];
       cells.forEach((text, k) => { if (tr.cells[k].textContent !== text) tr.cells[k].textContent = text; });
+      // the carrier's name in full on the cell's title: the column stays narrow
+      tr.cells[4].title = v.parent ? `carried by ${v.parent}` : "";
       const r = tr.cells[5].firstChild;
       if (r && document.activeElement !== r) r.value = v.main;
     });
     if (document.activeElement !== $("focus")) $("focus").value = s.focus;
   }
 
-  function addEvent(e) {
-    const li = document.createElement("li");
-    li.className = `ev-${e.event}`;
-    const extra = Object.entries(e).filter(([k, v]) => !["t", "event", "vessel", "alt", "airspeed"].includes(k) && v !== "")
-      .map(([k, v]) => `${k} ${typeof v === "number" ? v.toFixed(2) : v}`).join(", ");
-    li.textContent = `${e.t.toFixed(2)}  ${e.event}  ${e.vessel || ""}${extra ? "  " + extra : ""}`;
-    const list = $("events");
-    const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
-    list.appendChild(li);
-    if (atEnd) list.scrollTop = list.scrollHeight;
+  // A vessel's state in a word or two.
+  function stateOf(v) {
+    if (v.parent) return "carried";
+    if (v.crashed) return v.discarded ? "discarded" : "crashed";
+    return v.landed ? "landed" : v.contact ? "on ground" : "flying";
   }
 
   // ---- the keyboard: browser key codes to the host's key names
@@ -274,8 +301,26 @@
     if (m) { keyUp(m[1]); keyUp(`Num${m[1]}`); }
   });
   // a page that loses the keyboard lets go of every key
-  window.addEventListener("blur", () => releaseAll());
+  window.addEventListener("blur", () => { releaseAll(); showKeysState(); });
+  window.addEventListener("focus", () => showKeysState());
   document.addEventListener("visibilitychange", () => { if (document.hidden) releaseAll(); });
+  document.addEventListener("focusin", () => showKeysState());
+  document.addEventListener("focusout", () => setTimeout(showKeysState, 0));
+
+  // Where the keys go, said over the view: to the focus vessel, or nowhere and why.
+  function showKeysState() {
+    const box = $("keys-state");
+    const focus = live.state ? live.state.focus : "";
+    let why = "";
+    if (live.ended) why = "the session is over";
+    else if (live.page && !drives()) why = "this page watches: press Take the controls to fly";
+    else if (!document.hasFocus()) why = "the page does not have the keyboard: click the 3-D view";
+    else if (typing({ target: document.activeElement })) why = "a list or text box has the keyboard: click the 3-D view";
+    else if (!focus) why = "no vessel has the focus";
+    const to = focus && !why ? `keys go to ${focus}` : `keys go nowhere: ${why}`;
+    if (box.textContent !== to) box.textContent = to;
+    box.classList.toggle("nowhere", !!why);
+  }
 
   // the keypad on the page, for a mouse or a touch screen: Shift and Ctrl stay down until clicked
   // again, the digits while pressed
@@ -305,6 +350,7 @@
   };
   $("drive").onclick = () => send({ cmd: "drive" });
   $("stop").onclick = () => send({ cmd: "stop" });
+  $("start").onclick = () => send({ cmd: "start" });
 
   // ---- the 3-D view: the followed vessel (the focus, unless chosen)
 
@@ -313,21 +359,45 @@
   $("scene").tabIndex = 0;
   $("scene").addEventListener("pointerdown", () => $("scene").focus());
 
-  // Moments worth a marker, where the vessel was when they happened; the landing site is where
-  // the first vessel touched down.
+  // The landing site is where the first vessel touched down.
   function mark(e) {
-    if (!view || !live.frame || !["created", "detached", "touchdown", "crash", "deleted"].includes(e.event)) return;
+    if (!view || !live.frame || view.site || !(live.world.planet.radius > 0)) return;
     const s = live.frame.vessels.find((v) => v.name === e.vessel);
-    if (!s) return;
-    marked.push({ ...e, pos: s.pos });
+    if (s) view.setSite(s.pos, live.frame);
+  }
+  // The moments marked in the view where their vessel was when the page learned of them (a
+  // moment read from a saved state line comes a tenth of a second late).
+  function markMoments() {
+    if (!view || !live.frame) return;
+    for (const m of live.moments) {
+      if (marked.some((x) => x.t === m.t && x.what === m.what)) continue;
+      const s = live.frame.vessels.find((v) => v.name === m.vessel);
+      if (!s) continue;
+      marked.push({ t: m.t, what: m.what, vessel: m.vessel, pos: s.pos,
+                    event: m.what.startsWith(m.vessel + " ") ? m.what.slice(m.vessel.length + 1) : m.what });
+    }
     view.setEvents(marked);
-    if (e.event === "touchdown" && !view.site && live.world.planet.radius > 0) view.setSite(s.pos, live.frame);
   }
 
+  // The vessel the view and the flight data follow: the one chosen, else the focus; while the
+  // focus has crashed or is gone, the vessel it let go of that still flies (the capsule, once the
+  // bus has crashed), until a module hands the focus on.
+  function followedName() {
+    if (follow) return follow;
+    const s = live.state;
+    if (!s) return "";
+    const byName = new Map(s.vessels.map((v) => [v.name, v]));
+    const focus = byName.get(s.focus);
+    if (focus && !focus.crashed) return s.focus;
+    let made = s.vessels.filter((v) => createdBy[v.name] === s.focus && !v.crashed);
+    const free = made.filter((v) => !v.parent);
+    if (free.length) made = free;
+    return made.length ? made[made.length - 1].name : s.focus;
+  }
   function followed() {
     const f = live.frame;
     if (!f || !f.vessels.length) return null;
-    const name = follow || (live.state && live.state.focus);
+    const name = followedName();
     return f.vessels.find((s) => s.name === name) || f.vessels[0];
   }
 
@@ -336,6 +406,10 @@
     if (!view || !s) return;
     if (view.follow !== s.vessel) { view.follow = s.vessel; view.resetCamera(); }
     view.draw();
+    const v = live.state ? live.state.vessels.find((x) => x.name === s.name) : null;
+    const status = v ? (v.parent ? `carried by ${v.parent}` : stateOf(v)) + (live.state.focus === s.name ? " · focus" : "") : "";
+    flightPanel.show(s, live.world.flight, live.geometries[s.vessel], status);
+    showKeysState();
     live.ready = true;
   }
 
