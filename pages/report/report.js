@@ -112,7 +112,10 @@
     `telemetry: ${data.samples} samples (every ${data.interval} s)` +
     (reduced ? "; the charts show the lowest and highest values of each stretch of the run, and every sample in the minute around each event" : "");
   // the run's outcome against its scenario's goal, as quarn worded it
-  document.getElementById("outcome").textContent = data.outcome ? data.outcome.text : "";
+  const outcome = document.getElementById("outcome");
+  outcome.textContent = data.outcome ? data.outcome.text : "";
+  outcome.hidden = !data.outcome;
+  if (data.outcome) outcome.className = `outcome outcome-${data.outcome.verdict}`;
   if (data.summary) {
     document.getElementById("summary-section").hidden = false;
     document.getElementById("summary").textContent = data.summary.replace(/^\n+/, "");

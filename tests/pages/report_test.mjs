@@ -129,8 +129,8 @@ async function checkPage(dir, opts) {
     const moments = await page.$$eval("#moments tbody tr[data-t]", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
     for (const name of opts.moments)
       check(moments.some((m) => m[1] === name), `moment "${name}" not named: ${moments.map((m) => m[1])}`);
-    for (const m of moments.filter((m) => m[1].endsWith(" crashed")))
-      check(/met the ground at [\d.]+ m\/s; it takes [\d.]+ m\/s|tipped/.test(m[5]), `a crash without its limit: ${m}`);
+    for (const m of moments.filter((m) => m[1].endsWith(" crashed") || m[1].startsWith("impact")))
+      check(/met the ground at [\d.]+ m\/s (down|across).*limit [\d.]+|tipped/.test(m[5]), `a crash without its limit: ${m}`);
 
     // every event, one click away: all but configuration changes, in order; those appear when asked for
     await page.click("#raw-events summary");
