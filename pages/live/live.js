@@ -202,6 +202,7 @@
         const tr = document.createElement("tr");
         tr.dataset.vessel = v.name;
         for (let i = 0; i < 5; i++) tr.appendChild(document.createElement("td"));
+        tr.cells[0].title = v.name;
         const main = document.createElement("td");
         if (v.has_main) {
           const r = document.createElement("input");
