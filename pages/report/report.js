@@ -452,7 +452,7 @@
 
     if (inAir.length) {
       altitudeVelocity(inAir);
-      chart("mach", "Mach number", "Airspeed over the speed of sound where the vessel is.", perVessel("mach", 2, 1, inAir), { yLabel: "Mach" });
+      chart("mach", "Mach number", `Airspeed over the speed of sound where the vessel is; 0 above the air (${ENTRY_TOP / 1000} km).`, perVessel("mach", 2, 1, inAir), { yLabel: "Mach" });
       chart("dynp", "Dynamic pressure", "Half the air's density times the airspeed squared: the load the air puts on the vessel.",
         perVessel("dynp", 2, 0.001, inAir), { yLabel: "dynamic pressure (kPa)" });
     } else {
