@@ -166,21 +166,6 @@ struct Ground {
   }
 };
 
-// How the ground turns over h: a body-fixed vector at the end is Q times itself at the start
-// (b x spin = (-spin) x b: the right-hand turn about -spin).
-MATRIX3 GroundTurn(const VECTOR3& spin, double h) {
-  const double rate = length(spin), angle = rate * h;
-  if (!(angle > 0)) return Identity3();
-  if (angle > 1e-3) return AxisAngle(spin / -rate, angle);
-  // a planet turns a few millionths of a radian in a step: Rodrigues' formula by its series,
-  // exact to far below rounding there, without its trigonometry
-  const VECTOR3 a = spin / -rate;
-  const double a2 = angle * angle, s = angle * (1 - a2 / 6), k = a2 / 2 * (1 - a2 / 12), c = 1 - k;
-  return {c + a.x * a.x * k,       a.x * a.y * k - a.z * s, a.x * a.z * k + a.y * s,
-          a.y * a.x * k + a.z * s, c + a.y * a.y * k,       a.y * a.z * k - a.x * s,
-          a.z * a.x * k - a.y * s, a.z * a.y * k + a.x * s, c + a.z * a.z * k};
-}
-
 struct Gathering {
   const Body& body;
   const RigidState& s;
@@ -237,6 +222,20 @@ void AddPoint(Gathering& g, Vessel& owner, int index, const VECTOR3& p_root, con
 }
 
 }  // namespace
+
+// b x spin = (-spin) x b: the right-hand turn about -spin
+MATRIX3 GroundTurn(const VECTOR3& spin, double h) {
+  const double rate = length(spin), angle = rate * h;
+  if (!(angle > 0)) return Identity3();
+  if (angle > 1e-3) return AxisAngle(spin / -rate, angle);
+  // a planet turns a few millionths of a radian in a step: Rodrigues' formula by its series,
+  // exact to far below rounding there, without its trigonometry
+  const VECTOR3 a = spin / -rate;
+  const double a2 = angle * angle, s = angle * (1 - a2 / 6), k = a2 / 2 * (1 - a2 / 12), c = 1 - k;
+  return {c + a.x * a.x * k,       a.x * a.y * k - a.z * s, a.x * a.z * k + a.y * s,
+          a.y * a.x * k + a.z * s, c + a.y * a.y * k,       a.y * a.z * k - a.x * s,
+          a.z * a.x * k - a.y * s, a.z * a.y * k + a.x * s, c + a.z * a.z * k};
+}
 
 void GatherContacts(const Composite& c, const Body& body, const RigidState& s, double accel, double h,
                     ContactSet& set) {
