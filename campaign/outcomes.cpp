@@ -10,8 +10,8 @@ namespace campaign {
 
 namespace {
 
-constexpr const char* kCapsuleClass = app::MissionWatch::kCapsuleClass;
-constexpr const char* kLanderClass = app::MissionWatch::kLanderClass;
+constexpr const char* kCapsuleClass = flight::MissionWatch::kCapsuleClass;
+constexpr const char* kLanderClass = flight::MissionWatch::kLanderClass;
 
 // Propellant below this counts as an empty tank, kg.
 constexpr double kEmptyTank = 1e-3;
@@ -64,8 +64,8 @@ constexpr FigureInfo kFigures[kFigureCount] = {
     {"capsule_distance", "m"},
 };
 
-const app::Moment* Find(const FlightRecord& f, const char* what) {
-  for (const app::Moment& m : f.moments)
+const flight::Moment* Find(const FlightRecord& f, const char* what) {
+  for (const flight::Moment& m : f.moments)
     if (m.what == what) return &m;
   return nullptr;
 }
@@ -133,7 +133,7 @@ RunRow RowOf(long index, long cell, const Values& inputs, const FlightRecord& f,
   auto& g = r.figures;
   g[kEndTime] = f.end_time;
   auto moment = [&](const char* what, int t, int alt, int speed) {
-    if (const app::Moment* m = Find(f, what)) {
+    if (const flight::Moment* m = Find(f, what)) {
       g[t] = m->t;
       if (alt >= 0) g[alt] = m->alt;
       if (speed >= 0) g[speed] = m->speed;

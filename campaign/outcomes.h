@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
+#include "flight_record.h"
 #include "mission.h"
 
 namespace campaign {

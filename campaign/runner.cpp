@@ -1,32 +1,28 @@
 #include "runner.h"
 
 #include <dlfcn.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <thread>
 
 #include "aggregate.h"
 #include "class_config.h"
 #include "contact.h"
-#include "flight.h"
+#include "flight_record.h"
 #include "interrupt.h"
+#include "merge.h"
 #include "mission.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "run_process.h"
 #include "sampling.h"
 #include "table.h"
 #include "text_input.h"
@@ -45,13 +41,7 @@ constexpr long kDefaultRuns = 100;
 
 [[noreturn]] void Usage(const std::string& what) { throw host::HostError(host::kExitUsage, what); }
 
-void WriteFile(const fs::path& path, const std::string& text) { app::WriteTextFile(path.string(), text); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw host::HostError(host::kExitNoInput, "cannot open " + path.string());
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+void WriteFile(const fs::path& path, const std::string& text) { outputs::WriteTextFile(path.string(), text); }
 
 // FNV-1a: names the inputs a shard flew, so that only shards of one campaign are merged.
 std::string Digest(const std::string& text) {
@@ -105,157 +95,9 @@ std::string NominalSite(const Setup& s) {
                     : "nosite";
 }
 
-using Clock = std::chrono::steady_clock;
-
 // Seconds of wall-clock time the runs in flight have to finish after a stop signal (or three
 // nominal runs, if that is longer).
 constexpr double kStopGrace = 2;
-
-// A run's process: the pipe its reply comes through, and when it must have ended.
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;
-  long index = 0;
-  std::string reply;
-  Clock::time_point started, deadline;
-  double timeout = 0;        // s
-  bool killed = false;       // out of time
-  bool interrupted = false;  // its time cut short by a stop signal: not a result
-};
-
-// A run's process leaves stop signals to the campaign (which lets it finish), dies with the
-// campaign, and writes no core file (a thousand faulting runs would fill a disk; `quarn run`
-// of the run's scenario reproduces it).
-void BecomeRunProcess(pid_t campaign) {
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, SIG_IGN);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // held by the campaign's loop (StopSignalsHeld)
-  app::ClearStopRequest();
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != campaign) _exit(1);
-  const rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-}
-
-// Starts `work` in a process of its own; its reply (one line) comes through a pipe.
-Child Start(const std::function<std::string()>& work, long index, double timeout) {
-  int fds[2];
-  if (pipe(fds) != 0) throw host::HostError(host::kExitSoftware, std::string("pipe: ") + std::strerror(errno));
-  std::fflush(nullptr);
-  const pid_t campaign = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) throw host::HostError(host::kExitSoftware, std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    close(fds[0]);
-    BecomeRunProcess(campaign);
-    std::string reply;
-    int code = 0;
-    try {
-      reply = work();
-    } catch (const std::exception& e) {
-      reply = std::string("error ") + e.what();
-      code = 1;
-    }
-    reply += "\n";
-    for (std::size_t done = 0; done < reply.size();) {
-      const ssize_t n = write(fds[1], reply.data() + done, reply.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    _exit(code);
-  }
-  close(fds[1]);
-  Child c;
-  c.pid = pid;
-  c.fd = fds[0];
-  c.index = index;
-  c.started = Clock::now();
-  c.timeout = timeout;
-  c.deadline = c.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-  return c;
-}
-
-// Stop signals held back while the campaign works, let in only while it waits for its runs
-// (ppoll): a signal that came just before the wait would otherwise leave it asleep until a run's
-// deadline, a minute or more.
-class StopSignalsHeld {
- public:
-  StopSignalsHeld() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stop, &open_);
-  }
-  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &open_, nullptr); }
-  StopSignalsHeld(const StopSignalsHeld&) = delete;
-  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-  const sigset_t* Open() const { return &open_; }
-
- private:
-  sigset_t open_;
-};
-
-// Waits until a child has replied and ended, or is out of time (it is killed), or a signal
-// comes (with `open` the signal mask to wait under); returns the children that are done, taken
-// out of `running`.
-std::vector<Child> Wait(std::vector<Child>& running, const sigset_t* open = nullptr) {
-  Clock::time_point soonest = Clock::time_point::max();
-  for (const Child& c : running) soonest = std::min(soonest, c.deadline);
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count() + 1;
-  std::vector<pollfd> fds;
-  for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
-  const long long ms = std::clamp<long long>(wait, 0, 60000);
-  const timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  const int ready = ppoll(fds.data(), fds.size(), &timeout, open);
-  if (ready < 0 && errno != EINTR)
-    throw host::HostError(host::kExitSoftware, std::string("ppoll: ") + std::strerror(errno));
-  std::vector<Child> done;
-  const Clock::time_point now = Clock::now();
-  for (std::size_t i = fds.size(); i-- > 0;) {
-    Child& c = running[i];
-    bool ended = false;
-    if (ready > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buf[4096];
-      const ssize_t n = read(c.fd, buf, sizeof buf);
-      if (n > 0)
-        c.reply.append(buf, static_cast<std::size_t>(n));
-      else
-        ended = n == 0 || errno != EINTR;
-    }
-    if (!ended && now >= c.deadline) {
-      kill(c.pid, SIGKILL);
-      c.killed = true;
-      ended = true;
-    }
-    if (ended) {
-      done.push_back(std::move(c));
-      running.erase(running.begin() + static_cast<long>(i));
-    }
-  }
-  return done;
-}
-
-// Reaps a child that is done and tells what became of it: "" when it replied and exited cleanly.
-std::string Finish(Child& c) {
-  close(c.fd);
-  int status = 0;
-  while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (c.killed) return "no result within " + Exact(c.timeout) + " s of wall-clock time: the run's process was killed";
-  if (WIFSIGNALED(status))
-    return std::string("the run's process died of signal ") + std::to_string(WTERMSIG(status)) + " (" +
-           strsignal(WTERMSIG(status)) + ")";
-  if (c.reply.rfind("error ", 0) == 0) return c.reply.substr(6, c.reply.find('\n') - 6);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || c.reply.empty() || c.reply.back() != '\n')
-    return "the run's process ended without its result (exit " + std::to_string(WEXITSTATUS(status)) + ")";
-  c.reply.pop_back();
-  return "";
-}
 
 class ProgressBar {
  public:
@@ -349,7 +191,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   bar.Update(0, 0);
   const StopSignalsHeld held;
   for (;;) {
-    if (!flown.signal && (flown.signal = app::StopSignal())) {
+    if (!flown.signal && (flown.signal = flight::StopSignal())) {
       // the runs in flight may finish (they take a fraction of a second); one that hangs is not
       // waited for to its timeout
       const double grace = std::max(kStopGrace, 3 * nominal_wall);
@@ -360,7 +202,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
           c.deadline = end;
           c.interrupted = true;
         }
-      bar.Say(std::string("quarn: ") + app::SignalName(flown.signal) + ": no further runs start; the " +
+      bar.Say(std::string("quarn: ") + flight::SignalName(flown.signal) + ": no further runs start; the " +
               std::to_string(running.size()) + " in flight may finish, then every output is written (a second " +
               "signal ends at once)");
     }
@@ -401,36 +243,6 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   return flown;
 }
 
-// summary.json, summary.txt and campaign.html from runs.csv, read a row at a time; prints the
-// summary.
-void WriteResults(const fs::path& out, const Json& facts, const Plan& plan, const std::string& stopped = "") {
-  const auto limit = facts.find("lander_max_impact_speed_mps");
-  Tally tally(plan.Cells(), limit != facts.end() && limit->is_number() ? limit->get<double>() : NAN);
-  std::vector<RunRow> page;
-  RunsReader in((out / "runs.csv").string());
-  for (RunRow r; in.Next(r);) {
-    tally.Add(r);
-    if (page.size() < kPageRuns) page.push_back(r);
-  }
-  const Summary s = tally.Finish();
-  const std::string text = FormatSummary(facts, s, plan, stopped);
-  WriteFile(out / "summary.json", SummaryJson(facts, s, plan, stopped).dump(2) + "\n");
-  WriteFile(out / "summary.txt", text);
-  WriteFile(out / "campaign.html", CampaignHtml(facts, s, plan, page, stopped));
-  std::printf("%s", text.c_str());
-}
-
-// "K/N" with 1 <= K <= N.
-void ParseShard(const std::string& text, long& k, long& n) {
-  const std::size_t slash = text.find('/');
-  int a = 0, b = 0;
-  if (slash == std::string::npos || !host::text::ToInt(text.substr(0, slash), a) ||
-      !host::text::ToInt(text.substr(slash + 1), b) || b < 1 || a < 1 || a > b)
-    Usage("--shard: expected K/N with 1 <= K <= N, got '" + text + "'");
-  k = a;
-  n = b;
-}
-
 Plan MakePlan(const CampaignOptions& o, Dispersions d) {
   Plan plan;
   plan.dispersions = std::move(d);
@@ -449,7 +261,7 @@ Plan MakePlan(const CampaignOptions& o, Dispersions d) {
 // The fastest touchdown the mission's lander may make, from its class file (NaN: no such class).
 double LanderLimit(const std::string& config_dir) {
   try {
-    const double v = host::LoadClassConfig(config_dir, app::MissionWatch::kLanderClass).max_impact_speed;
+    const double v = host::LoadClassConfig(config_dir, flight::MissionWatch::kLanderClass).max_impact_speed;
     return v > 0 ? v : host::kDefaultImpactSpeed;
   } catch (const host::HostError&) {
     return NAN;
@@ -476,88 +288,6 @@ Json FactsOf(const CampaignOptions& o, const Setup& s) {
         std::isnan(s.mission.nominal[q]) ? Json(nullptr) : Json(s.mission.nominal[q]);
   facts["nominal"] = nominal;
   return facts;
-}
-
-int Merge(const CampaignOptions& o) {
-  if (o.out.empty()) Usage("campaign merge: expected --out DIR");
-  Json facts;
-  struct Shard {
-    long k = 1, n = 1;
-    fs::path dir;
-  };
-  std::vector<Shard> shards;
-  for (const std::string& dir : o.merge) {
-    Json j;
-    try {
-      j = Json::parse(ReadFile(fs::path(dir) / "summary.json"));
-    } catch (const nlohmann::json::exception& e) {
-      throw host::HostError(host::kExitDataErr,
-                            dir + "/summary.json: expected a campaign's summary (" + e.what() + ")");
-    }
-    if (j.contains("stopped"))
-      throw host::HostError(host::kExitDataErr, dir + ": expected a whole shard, but it was stopped " +
-                                                    j["stopped"].get<std::string>() + "; fly it again");
-    Json shard_facts = j.value("campaign", Json::object());
-    const std::string shard = shard_facts.value("shard", std::string());
-    shard_facts.erase("shard");
-    if (facts.is_null())
-      facts = shard_facts;
-    else if (facts != shard_facts)
-      throw host::HostError(host::kExitDataErr, dir + ": expected a shard of the same campaign as " + o.merge[0]);
-    Shard sh;
-    sh.dir = dir;
-    if (!shard.empty()) ParseShard(shard, sh.k, sh.n);
-    shards.push_back(sh);
-  }
-  std::sort(shards.begin(), shards.end(), [](const Shard& a, const Shard& b) { return a.k < b.k; });
-  for (std::size_t i = 0; i < shards.size(); ++i)
-    if (shards[i].n != static_cast<long>(shards.size()) || shards[i].k != static_cast<long>(i) + 1)
-      throw host::HostError(host::kExitDataErr,
-                            "campaign merge: expected each shard 1/N to N/N once, with N the number of directories");
-
-  // the shards' rows one at a time, in order: shard K holds the runs after shard K-1's
-  const fs::path out = o.out;
-  std::error_code ec;
-  // written over while it is read, a shard would be lost
-  for (const Shard& sh : shards)
-    if (fs::equivalent(out, sh.dir, ec))
-      Usage("campaign merge: expected --out a directory other than the shards', got " + o.out);
-  fs::create_directories(out, ec);
-  fs::remove_all(out / "failures", ec);
-  const long total = facts.value("runs", 0L);
-  {
-    std::ofstream csv(out / "runs.csv", std::ios::binary | std::ios::trunc);
-    if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (out / "runs.csv").string());
-    csv << RunsHeader() << '\n';
-    long next = 0;
-    for (const Shard& sh : shards) {
-      RunsReader in((sh.dir / "runs.csv").string());
-      for (RunRow r; in.Next(r); ++next) {
-        if (r.index != next)
-          throw host::HostError(host::kExitDataErr, "campaign merge: expected runs 0 to " + std::to_string(total - 1) +
-                                                        " once each, in shard order; run " + std::to_string(next) +
-                                                        " is missing or out of place in " + sh.dir.string());
-        csv << FormatRow(r) << '\n';
-      }
-    }
-    if (next != total)
-      throw host::HostError(host::kExitDataErr,
-                            "campaign merge: expected " + std::to_string(total) + " runs, got " + std::to_string(next));
-    csv.close();
-    if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (out / "runs.csv").string());
-  }
-  for (const Shard& sh : shards) {
-    const fs::path failures = sh.dir / "failures";
-    if (!fs::is_directory(failures, ec)) continue;
-    for (const auto& f : fs::directory_iterator(failures))
-      WriteFile(out / "failures" / f.path().filename(), ReadFile(f.path()));
-  }
-  Plan plan;
-  if (!facts.value("grid", std::string()).empty()) plan.grid = ParseGrid(facts["grid"].get<std::string>());
-  plan.per_cell = facts.value("runs_per_cell", 0L);
-  plan.runs = total;
-  WriteResults(out, facts, plan);
-  return 0;
 }
 
 }  // namespace
@@ -622,7 +352,7 @@ int RunCampaign(const CampaignOptions& o) {
   const double cpu = CpuSeconds();
   const Flown flown = FlyRuns(s, jobs, o.progress);
   const std::string stopped = flown.signal
-                                  ? std::string("by ") + app::SignalName(flown.signal) + " after " +
+                                  ? std::string("by ") + flight::SignalName(flown.signal) + " after " +
                                         std::to_string(flown.runs) + " of " + std::to_string(s.end - s.first) + " runs"
                                   : std::string();
   WriteResults(s.out, s.facts, s.plan, stopped);
@@ -634,7 +364,7 @@ int RunCampaign(const CampaignOptions& o) {
     std::fflush(stdout);
     std::fprintf(stderr, "quarn: campaign stopped %s; runs.csv, the summaries and campaign.html cover them, in %s\n",
                  stopped.c_str(), s.out.c_str());
-    return app::StopExitCode(flown.signal);
+    return flight::StopExitCode(flown.signal);
   }
   return 0;
 }

@@ -132,4 +132,14 @@ Values ValuesOf(const Plan& plan, const Mission& mission, long run) {
   return v;
 }
 
+void ParseShard(const std::string& text, long& k, long& n) {
+  const std::size_t slash = text.find('/');
+  int a = 0, b = 0;
+  if (slash == std::string::npos || !host::text::ToInt(text.substr(0, slash), a) ||
+      !host::text::ToInt(text.substr(slash + 1), b) || b < 1 || a < 1 || a > b)
+    throw host::HostError(host::kExitUsage, "--shard: expected K/N with 1 <= K <= N, got '" + text + "'");
+  k = a;
+  n = b;
+}
+
 }  // namespace campaign

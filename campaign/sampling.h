@@ -31,6 +31,9 @@ struct GridAxis {
 // Parses "name=from:to:count,name=from:to:count". Throws HostError (64) naming what was wrong.
 std::vector<GridAxis> ParseGrid(const std::string& text);
 
+// "K/N", shard K of N, with 1 <= K <= N. Throws HostError (64) naming what was wrong.
+void ParseShard(const std::string& text, long& k, long& n);
+
 // What a campaign flies: the dispersions, the seed, the runs and how they are laid out.
 struct Plan {
   Dispersions dispersions;

@@ -6,13 +6,15 @@
 
 #include "campaign_assets.h"
 #include "format.h"
+#include "output_file.h"
+#include "table.h"
 
 namespace campaign {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-using app::Format;
+using outputs::Format;
 
 // One letter a grid cell's outcome is drawn with in the printed map.
 constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSRHTEFX";
@@ -285,6 +287,23 @@ std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan,
   page = Replace(page, "{{DATA}}", ScriptSafe(data.dump()));
   page = Replace(page, "{{SCRIPT}}", std::string(kCampaignScript));
   return page;
+}
+
+void WriteResults(const std::filesystem::path& out, const Facts& facts, const Plan& plan, const std::string& stopped) {
+  const auto limit = facts.find("lander_max_impact_speed_mps");
+  Tally tally(plan.Cells(), limit != facts.end() && limit->is_number() ? limit->get<double>() : NAN);
+  std::vector<RunRow> page;
+  RunsReader in((out / "runs.csv").string());
+  for (RunRow r; in.Next(r);) {
+    tally.Add(r);
+    if (page.size() < kPageRuns) page.push_back(r);
+  }
+  const Summary s = tally.Finish();
+  const std::string text = FormatSummary(facts, s, plan, stopped);
+  outputs::WriteTextFile((out / "summary.json").string(), SummaryJson(facts, s, plan, stopped).dump(2) + "\n");
+  outputs::WriteTextFile((out / "summary.txt").string(), text);
+  outputs::WriteTextFile((out / "campaign.html").string(), CampaignHtml(facts, s, plan, page, stopped));
+  std::printf("%s", text.c_str());
 }
 
 }  // namespace campaign

@@ -1,6 +1,7 @@
 // The campaign's files: summary.json, summary.txt (what is printed), campaign.html.
 #pragma once
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,5 +25,10 @@ nlohmann::ordered_json SummaryJson(const Facts& facts, const Summary& s, const P
 // One page that opens from disk with no network; `rows` are the first kPageRuns runs.
 std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
                          const std::string& stopped = "");
+
+// summary.json, summary.txt and campaign.html in `out` from its runs.csv, read a row at a time;
+// prints the summary.
+void WriteResults(const std::filesystem::path& out, const Facts& facts, const Plan& plan,
+                  const std::string& stopped = "");
 
 }  // namespace campaign

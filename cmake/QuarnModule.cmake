@@ -2,7 +2,8 @@
 #
 # A vessel module: a shared library named exactly <name> (<name>.so, <name>.dll) that exports
 # only its four entry points. It carries its own copy of the module frame and sees the host
-# through quarn_host; add further libraries with target_link_libraries(<name> PRIVATE ...).
+# through its interface alone (quarn_host_api: host/api/ and the library); add further libraries
+# with target_link_libraries(<name> PRIVATE ...).
 # A product module is installed into <prefix>/lib/quarn; a TEST module (one the tests build for
 # themselves) is not.
 
@@ -55,7 +56,7 @@ function(quarn_add_module)
       set(frame "$<LINK_LIBRARY:WHOLE_ARCHIVE,quarn_frame>")
     endif()
   endif()
-  target_link_libraries(${ARG_NAME} PRIVATE ${frame} quarn_host)
+  target_link_libraries(${ARG_NAME} PRIVATE ${frame} quarn_host_api)
   quarn_add_module_date(${ARG_NAME})
 
   if(NOT WIN32 AND NOT APPLE)

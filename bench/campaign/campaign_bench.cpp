@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-#include "flight.h"
+#include "flight_record.h"
 #include "mission.h"
 #include "outcomes.h"
 #include "runner.h"

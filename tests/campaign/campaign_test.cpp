@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../app/quarn_process.h"
+#include "../cli/quarn_process.h"
 
 namespace {
 

@@ -179,7 +179,7 @@ TEST(Outcomes, EachFromTheRecordOfItsFlight) {
   auto without = [](const char* what) {
     FlightRecord f = Landed();
     f.moments.erase(
-        std::remove_if(f.moments.begin(), f.moments.end(), [&](const app::Moment& m) { return m.what == what; }),
+        std::remove_if(f.moments.begin(), f.moments.end(), [&](const flight::Moment& m) { return m.what == what; }),
         f.moments.end());
     return f;
   };

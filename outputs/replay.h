@@ -1,0 +1,36 @@
+// replay.html: the run in 3-D, one self-contained page with the 3-D library and the run's
+// geometry and frames inline, so that it opens from disk offline.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "events.h"
+#include "replay_recorder.h"
+
+namespace outputs {
+
+struct ReplayInput {
+  std::string scenario;                      // its name, the page's title
+  double end_time = 0;                       // s since the start
+  const ReplayRecorder* recorder = nullptr;  // its frames and events
+};
+
+// A vessel's geometry as the page reads it (one JSON object), appended.
+void AppendGeometryJson(std::string& out, const ReplayGeometry& g);
+
+// One frame as the page's drawing takes it, {t, sun, earth, vessels: [{vessel, name, pos, q,
+// alt, speed, anims, thrust, streams, areas, refs, meshes, parent}]}, appended; `geometries`
+// are those its vessel indices refer to.
+void AppendFrameJson(std::string& out, const ReplayFrame& f, const std::vector<ReplayGeometry>& geometries);
+
+// The data block of the page: one JSON object without '<'.
+std::string ReplayData(const ReplayInput& in);
+
+// The whole page.
+std::string ReplayHtml(const ReplayInput& in);
+// The page written to path as it is assembled, without joining it first. Throws HostError (73).
+void WriteReplayHtml(const std::string& path, const ReplayInput& in);
+
+}  // namespace outputs

@@ -1,0 +1,191 @@
+#include "telemetry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "kinematics.h"
+#include "math3.h"
+#include "number_text.h"
+
+namespace outputs {
+
+namespace {
+
+// A numeric column and how the file writes it: fixed decimals, or kSignificant for values
+// spanning many orders of magnitude.
+constexpr int kSignificant = -1;
+struct Column {
+  const char* name;
+  int decimals;
+};
+constexpr Column kColumns[] = {
+    {"alt", 3},       {"airspeed", 3}, {"vspeed", 3},  {"groundspeed", 3}, {"mass", 3}, {"propellant", 3},
+    {"pitch", 3},     {"bank", 3},     {"drag", 3},    {"mach", 4},        {"dynp", 3}, {"density", kSignificant},
+    {"main", 4},      {"contact", 0},  {"exhaust", 4}, {"thr0", 4},        {"thr1", 4}, {"thr2", 4},
+    {"stackmass", 3},
+};
+static_assert(sizeof kColumns / sizeof kColumns[0] == kTelemetryColumns);
+// so that any value's text fits TelemetryFile::kMaxField: 15 digits, a sign, a point, decimals
+static_assert([] {
+  for (const Column& c : kColumns)
+    if (c.decimals > 6) return false;
+  return true;
+}());
+constexpr std::size_t kThrustersShown = 3;
+
+// As printf's %.*f, and %.*e for values far beyond a flight's; %.6g for kSignificant. Writes at
+// p, with room for TelemetryFile::kMaxField; returns the text's end.
+char* WriteNumber(char* p, double v, int decimals) {
+  char* const last = p + TelemetryFile::kMaxField;
+  std::to_chars_result r;
+  if (decimals == kSignificant)
+    r = std::to_chars(p, last, v, std::chars_format::general, 6);
+  else if (std::fabs(v) < 1e15)
+    r = std::to_chars(p, last, v, std::chars_format::fixed, decimals);
+  else
+    r = std::to_chars(p, last, v, std::chars_format::scientific, decimals);
+  return r.ptr;  // the columns' decimals keep every such text within the room
+}
+
+// The strongest of a vessel's exhausts and particle streams, 0 when it shows none.
+double ExhaustLevel(const host::Vessel& v) {
+  double level = 0;
+  for (const auto& s : v.config.streams) level = std::max(level, s->Level());
+  for (const auto& e : v.config.exhausts) level = std::max(level, e.Level());
+  return level;
+}
+
+}  // namespace
+
+const std::vector<std::string>& TelemetryColumns() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const Column& c : kColumns) n.push_back(c.name);
+    return n;
+  }();
+  return names;
+}
+
+std::size_t TelemetryColumn(std::string_view name) {
+  for (std::size_t i = 0; i < kTelemetryColumns; ++i)
+    if (name == kColumns[i].name) return i;
+  return kTelemetryColumns;
+}
+
+void AppendCsvField(std::string& out, std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void ReadTelemetry(host::Vessel& vessel, TelemetryValues& values) {
+  const VESSEL& v = *vessel.iface;
+  double thr[kThrustersShown] = {0, 0, 0};
+  for (DWORD i = 0; i < std::min<DWORD>(v.GetThrusterCount(), kThrustersShown); ++i)
+    thr[i] = v.GetThrusterLevel(v.GetThrusterHandleByIndex(i));
+  // what the interface's getters give, each quantity worked out once
+  const VECTOR3 ground = host::GroundVelocity(vessel);
+  const VECTOR3 gs = host::TMul(host::HorizonFrame(vessel), ground);
+  const double speed = length(ground);
+  const host::AtmosphereState air = host::AirAt(vessel);
+  values = {host::Altitude(vessel),
+            speed,
+            gs.y,
+            std::hypot(gs.x, gs.z),
+            v.GetMass(),
+            v.GetTotalPropellantMass(),
+            host::Pitch(vessel) * DEG,
+            host::Bank(vessel) * DEG,
+            vessel.state.drag,
+            air.speed_of_sound > 0 ? speed / air.speed_of_sound : 0,
+            0.5 * air.density * speed * speed,
+            air.density,
+            v.GetThrusterGroupLevel(THGROUP_MAIN),
+            vessel.state.ground_contact ? 1.0 : 0.0,
+            ExhaustLevel(vessel),
+            thr[0],
+            thr[1],
+            thr[2],
+            StackMass(vessel)};
+}
+
+double StackMass(host::Vessel& vessel) {
+  // the attachment tree below the vessel, as far down as the host simulates one
+  host::Vessel* stack[kMaxStack];
+  int count = 0, next = 0;
+  stack[count++] = &vessel;
+  double mass = 0;
+  while (next < count) {
+    host::Vessel* v = stack[next++];
+    mass += v->Mass();
+    for (const auto& a : v->config.attachments)
+      if (!a->toparent && a->peer && count < kMaxStack) stack[count++] = a->peer->owner;
+  }
+  return mass;
+}
+
+char* TelemetryFile::Field::Write(char* p, double v, int decimals) {
+  if (!valid || std::memcmp(&v, &value, sizeof v) != 0) {
+    FixedDigits d;
+    const bool quick = decimals != kSignificant && RoundFixed(v, decimals, d);
+    if (!quick) {
+      size = static_cast<unsigned char>(WriteNumber(text, v, decimals) - text);
+    } else if (!rounded || !(d == digits)) {
+      char* const end = text + kMaxField;
+      const char* start = WriteFixedDigits(end, d, decimals);
+      size = static_cast<unsigned char>(end - start);
+      std::memmove(text, start, size);
+    }
+    value = v;
+    valid = true;
+    rounded = quick;
+    digits = d;
+  }
+  std::memcpy(p, text, size);
+  return p + size;
+}
+
+TelemetryFile::TelemetryFile(std::string path) : file_(std::move(path)) {
+  std::string& out = file_.Buffer();
+  out += "t,vessel";
+  for (const Column& c : kColumns) {
+    out += ',';
+    out += c.name;
+  }
+  out += '\n';
+}
+
+void TelemetryFile::Row(double t, const std::string& vessel, const TelemetryValues& values) {
+  auto it = std::find_if(vessels_.begin(), vessels_.end(), [&](const VesselFields& f) { return f.vessel == vessel; });
+  if (it == vessels_.end()) {
+    it = vessels_.insert(vessels_.end(), VesselFields{vessel, {}, {}});
+    AppendCsvField(it->name, vessel);
+  }
+  VesselFields& f = *it;
+  // into room for the longest row, then into the file's buffer in one piece
+  const std::size_t room = f.name.size() + (kTelemetryColumns + 1) * (kMaxField + 1) + 1;
+  if (row_.size() < room) row_.resize(room);
+  char* const start = row_.data();
+  char* p = t_.Write(start, t, 3);
+  *p++ = ',';
+  std::memcpy(p, f.name.data(), f.name.size());
+  p += f.name.size();
+  for (std::size_t c = 0; c < kTelemetryColumns; ++c) {
+    *p++ = ',';
+    p = f.fields[c].Write(p, values[c], kColumns[c].decimals);
+  }
+  *p++ = '\n';
+  file_.Buffer().append(start, static_cast<std::size_t>(p - start));
+  file_.Written();
+}
+
+}  // namespace outputs
