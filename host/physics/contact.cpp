@@ -408,11 +408,13 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
       Ground::Friction(y, q.bound, f);
       for (int j = 0; j < 6; ++j) grad.e[j] -= h * (fn * q.jn.e[j] + f[0] * q.jt[0].e[j] + f[1] * q.jt[1].e[j]);
     }
-    // no point's velocity would change by more than the tolerance (H is A0 and more, so its
-    // step is shorter than A0's): done without a solve, as a vessel at rest mostly is
-    if (std::sqrt(grad.e[0] * grad.e[0] + grad.e[1] * grad.e[1] + grad.e[2] * grad.e[2]) / L.mass +
-            std::sqrt(grad.e[3] * grad.e[3] + grad.e[4] * grad.e[4] + grad.e[5] * grad.e[5]) / least_inertia * extent <=
-        tolerance) {
+    // no point's velocity would change by more than the tolerance: done without a solve, as a
+    // vessel at rest mostly is. H is A0 and more, so Newton's step d = -H^-1 grad has
+    // d A0 d <= d H d = -grad d <= grad A0^-1 grad <= e, and so |dv|^2 <= e / m and
+    // |dws|^2 <= e / (least inertia)
+    const double e = (grad.e[0] * grad.e[0] + grad.e[1] * grad.e[1] + grad.e[2] * grad.e[2]) / L.mass +
+                     (grad.e[3] * grad.e[3] + grad.e[4] * grad.e[4] + grad.e[5] * grad.e[5]) / least_inertia;
+    if (std::sqrt(e / L.mass) + std::sqrt(e / least_inertia) * extent <= tolerance) {
       out.converged = true;
       break;
     }
