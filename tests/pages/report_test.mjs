@@ -1,7 +1,8 @@
 // The flight report in a real browser: runs quarn into a fresh folder, opens its report.html
 // from disk in headless Chromium with the network shut, and checks that the page raises no
-// error and requests nothing, that every chart it promises is drawn with data, and that the
-// timeline lists every event of events.jsonl.
+// error and requests nothing, that every chart it promises is drawn with data, that the
+// timeline lists every event of events.jsonl, and that the header (and the summary's first line)
+// says the run's outcome as its last outcome event does.
 //
 //   node report_test.mjs --quarn EXE [--charts a,b] [--skipped c,d] [--hud V,W] [--summary]
 //                        [--stop SIGNAL] [--screenshot PNG] -- QUARN_ARGS...
