@@ -16,7 +16,6 @@ namespace campaign {
 namespace {
 
 constexpr const char* kCapsuleClass = flight::MissionWatch::kCapsuleClass;
-constexpr const char* kLanderClass = flight::MissionWatch::kLanderClass;
 
 double Tilt(const host::Vessel& v) {
   const VECTOR3 up = host::Col(host::HorizonFrame(v), 1);
@@ -24,51 +23,38 @@ double Tilt(const host::Vessel& v) {
   return std::acos(c > 1 ? 1 : c < -1 ? -1 : c);
 }
 
-std::string Text(const host::Event& e, const char* key) {
-  const auto* v = e.Find(key);
-  const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
-  return s ? *s : std::string();
-}
-
-// What the mission watch does not follow: the release point, deleted classes, and the lander's
-// state as it touched down and the cause of its crash.
+// What neither the mission watch nor the outcome follows: the release point, and the goal's
+// vessel as it first touched down.
 class CampaignWatch : public outputs::FlightObserver {
  public:
   explicit CampaignWatch(FlightRecord& rec) : rec_(rec) {}
 
   void OnEvent(host::World& world, const host::Event& e) override {
-    if (e.event == "config") return;
+    if (e.event != "created" && e.event != "touchdown") return;
     host::Vessel* v = world.FindByName(e.vessel);
-    if (e.event == "deleted") rec_.deleted.push_back(v ? v->class_name : std::string());
     if (!v) return;
     if (e.event == "created" && v->class_name == kCapsuleClass && v->state.kin.ref) {
       double heading = 0;
       host::SurfaceCoordinates(*v, rec_.release_longitude, rec_.release_latitude, heading);
     }
-    if (v->class_name != kLanderClass) return;
-    if (e.event == "touchdown" && !rec_.lander_touchdown) {
-      rec_.lander_touchdown = true;
+    if (e.event == "touchdown" && !touched_down_ && v->name == world.MissionGoal().landed) {
+      touched_down_ = true;
       rec_.touchdown_tilt = Tilt(*v);
       rec_.touchdown_propellant = v->PropellantMass();
-    }
-    if (e.event == "crash" && rec_.lander_crash.empty()) {
-      rec_.lander_crash = Text(e, "cause");
-      rec_.lander_crash_attached = v->Parent() != nullptr;
-      const auto* speed = e.Find("speed");
-      if (const double* v = speed ? std::get_if<double>(speed) : nullptr) rec_.impact_speed = *v;
     }
   }
 
  private:
   FlightRecord& rec_;
+  bool touched_down_ = false;
 };
 
-VesselEnd EndOf(host::Vessel& v, const flight::MissionWatch& watch) {
+VesselEnd EndOf(host::Vessel& v) {
   VesselEnd e;
   e.name = v.name;
   e.class_name = v.class_name;
   e.landed = v.state.landed;
-  e.crashed = watch.Crashed(v.name);
+  e.crashed = v.state.crashed;
   e.attached = v.Parent() != nullptr;
   double heading = 0;
   if (v.state.kin.ref) host::SurfaceCoordinates(v, e.longitude, e.latitude, heading);
@@ -102,11 +88,11 @@ FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_te
 
   rec.end_time = flown.end_time;
   rec.at_rest = flown.end == flight::FlightEnd::Rest;
+  rec.outcome = flown.outcome;
   rec.moments = watch.Timeline();
   rec.peak_drag = watch.PeakDrag();
   rec.peak_deceleration = watch.PeakDeceleration();
-  watch.LanderTouchdown(rec.touchdown_vspeed, rec.touchdown_hspeed);
-  for (host::Vessel* v : world.Vessels()) rec.ends.push_back(EndOf(*v, watch));
+  for (host::Vessel* v : world.Vessels()) rec.ends.push_back(EndOf(*v));
   return rec;
 }
 

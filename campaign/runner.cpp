@@ -87,12 +87,16 @@ struct Setup {
   double timeout = 0;  // s of wall-clock time a run may take; 0: as the nominal run says
 };
 
-// The site the nominal flight ends at, as the nominal run's process sends it back.
-std::string NominalSite(const Setup& s) {
+// What the nominal flight tells the runs, as its process sends it back: the site it ends at,
+// and the touchdown its goal's vessel takes (left out when that vessel never came to be).
+std::string NominalReply(const Setup& s) {
   const RunInputs in = MakeRun(s.mission, s.mission.nominal);
-  const Site site = SiteOf(FlyOne(in.scenario, in.keys, s.flight));
-  return site.known ? "site " + Exact(site.latitude) + " " + Exact(site.longitude) + " " + Exact(site.azimuth)
-                    : "nosite";
+  const FlightRecord f = FlyOne(in.scenario, in.keys, s.flight);
+  const Site site = SiteOf(f);
+  const flight::GoalRecord& lander = f.outcome.record;
+  return (site.known ? "site " + Exact(site.latitude) + " " + Exact(site.longitude) + " " + Exact(site.azimuth)
+                     : "nosite") +
+         (lander.existed ? " limit " + Exact(lander.limit) : "");
 }
 
 // Seconds of wall-clock time the runs in flight have to finish after a stop signal (or three
@@ -126,17 +130,22 @@ class ProgressBar {
 };
 
 // The nominal flight, in a process of its own like every run: where the runs land is measured
-// from its site, and how long it took sets the runs' timeout unless one is given.
-Site FlyNominal(const Setup& s, double& wall) {
-  std::vector<Child> running{Start([&s] { return NominalSite(s); }, -1, s.timeout > 0 ? s.timeout : 600)};
+// from its site, the touchdown its lander takes is the campaign's limit (into the facts), and
+// how long it took sets the runs' timeout unless one is given.
+Site FlyNominal(Setup& s, double& wall) {
+  std::vector<Child> running{Start([&s] { return NominalReply(s); }, -1, s.timeout > 0 ? s.timeout : 600)};
   std::vector<Child> done;
   while (done.empty()) done = Wait(running);
   wall = std::chrono::duration<double>(Clock::now() - done[0].started).count();
   const std::string why = Finish(done[0]);
   if (!why.empty()) throw host::HostError(host::kExitSoftware, "the nominal flight failed: " + why);
   Site site;
-  double lat = 0, lon = 0, az = 0;
-  if (std::sscanf(done[0].reply.c_str(), "site %lf %lf %lf", &lat, &lon, &az) == 3) site = {true, lat, lon, az};
+  double limit = NAN, lat = 0, lon = 0, az = 0;
+  const std::string& reply = done[0].reply;
+  if (std::sscanf(reply.c_str(), "site %lf %lf %lf", &lat, &lon, &az) == 3) site = {true, lat, lon, az};
+  const std::size_t at = reply.find("limit ");
+  if (at != std::string::npos) std::sscanf(reply.c_str() + at, "limit %lf", &limit);
+  s.facts["lander_max_impact_speed_mps"] = std::isfinite(limit) ? Json(limit) : Json(nullptr);
   return site;
 }
 
@@ -258,16 +267,6 @@ Plan MakePlan(const CampaignOptions& o, Dispersions d) {
   return plan;
 }
 
-// The fastest touchdown the mission's lander may make, from its class file (NaN: no such class).
-double LanderLimit(const std::string& config_dir) {
-  try {
-    const double v = host::LoadClassConfig(config_dir, flight::MissionWatch::kLanderClass).max_impact_speed;
-    return v > 0 ? v : host::kDefaultImpactSpeed;
-  } catch (const host::HostError&) {
-    return NAN;
-  }
-}
-
 Json FactsOf(const CampaignOptions& o, const Setup& s) {
   Json facts;
   facts["scenario"] = fs::path(s.mission.scenario_path).filename().string();
@@ -280,8 +279,8 @@ Json FactsOf(const CampaignOptions& o, const Setup& s) {
   facts["runs_per_cell"] = s.plan.per_cell;
   facts["until_s"] = o.until;
   facts["dt_s"] = o.dt;
-  const double limit = LanderLimit(o.config_dir);
-  facts["lander_max_impact_speed_mps"] = std::isnan(limit) ? Json(nullptr) : Json(limit);
+  facts["goal"] = flight::GoalText(s.mission.scenario.goal);
+  facts["lander_max_impact_speed_mps"] = nullptr;  // the nominal flight's lander says (FlyNominal)
   Json nominal = Json::object();
   for (int q = 0; q < kQuantityCount; ++q)
     nominal[Info(static_cast<Quantity>(q)).name] =
@@ -319,6 +318,11 @@ int RunCampaign(const CampaignOptions& o) {
   // usage first, then the inputs: nothing is written for a campaign that cannot start
   s.plan = MakePlan(o, Dispersions{});
   s.mission = LoadMission(scenario);
+  // success is what the scenario says it is
+  if (!s.mission.scenario.goal.Stated())
+    throw host::HostError(host::kExitDataErr, scenario +
+                                                  ": expected a goal to count success by, a line 'Goal Landed "
+                                                  "VESSEL' in the environment block");
   s.plan.dispersions = LoadDispersions(dispersions);
   CheckApplicable(s.mission, s.plan.dispersions);
   for (const GridAxis& a : s.plan.grid)

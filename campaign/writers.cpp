@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 using outputs::Format;
 
 // One letter a grid cell's outcome is drawn with in the printed map.
-constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSRHTEFX";
+constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSDRHTEFX";
 
 Json Number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
@@ -149,8 +149,9 @@ std::string FormatSummary(const Facts& facts, const Summary& s, const Plan& plan
                 facts["seed"].dump().c_str(), facts["dispersions"].get<std::string>().c_str(),
                 plan.grid.empty() ? "" : (", grid " + facts["grid"].get<std::string>()).c_str());
   if (!stopped.empty()) out += "  STOPPED " + stopped + ": this summary covers the runs flown\n";
-  out += Format("  Landed %ld of %ld: %s (95 %% Wilson interval %s to %s)\n", s.landed, s.runs,
-                Percent(s.probability).c_str(), Percent(s.low).c_str(), Percent(s.high).c_str());
+  out += Format("  Goal met (%s) in %ld of %ld runs: %s (95 %% Wilson interval %s to %s)\n",
+                facts["goal"].get<std::string>().c_str(), s.landed, s.runs, Percent(s.probability).c_str(),
+                Percent(s.low).c_str(), Percent(s.high).c_str());
   out += "  Outcomes:\n";
   for (int o = 0; o < kOutcomeCount; ++o)
     if (s.outcomes[o] > 0)

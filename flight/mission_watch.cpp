@@ -18,6 +18,7 @@ struct MissionWatch::Rule {
   const char* line_key;  // null for an event moment
   int field;             // index of the value after the key
   int value;
+  bool expected = true;  // a moment of the sequence, missed when it does not happen
 };
 
 namespace {
@@ -25,6 +26,8 @@ namespace {
 using W = MissionWatch;
 
 // The capsule's "CHT" line: shield, lander, chute state, chute progress, collapse state, ...
+// Its lander state is "lost" only once it has broken up, whether it still held the lander or not.
+constexpr int kLanderStateField = 1, kLanderLost = 3;
 constexpr int kChuteStateField = 2, kChuteInflating = 1;
 constexpr int kCollapseStateField = 4, kCollapsed = 2;
 // The lander's "DSC" line: descent state first.
@@ -41,6 +44,8 @@ const W::Rule kSequence[] = {
     {"lander touchdown", W::kLanderClass, "touchdown", nullptr, 0, 0},
     {"capsule touchdown", W::kCapsuleClass, "touchdown", nullptr, 0, 0},
     {"parachute collapsed", W::kCapsuleClass, nullptr, "CHT", kCollapseStateField, kCollapsed},
+    // above its drag limit the capsule breaks up and stays: only its own state says so
+    {"capsule broke up", W::kCapsuleClass, nullptr, "CHT", kLanderStateField, kLanderLost, false},
 };
 
 std::string ClassOf(host::World& world, const host::Event& e) {
@@ -124,9 +129,24 @@ void MissionWatch::OnEvent(host::World& world, const host::Event& e) {
   if (e.event == "config") return;  // no moment of the sequence is one
   if (e.event == "crash" || e.event == "deleted") {
     extra_.push_back(MomentOf(e));
-    extra_.back().what = e.vessel + (e.event == "crash" ? " crashed" : " deleted");
+    extra_.back().what = e.event == "deleted"  ? e.vessel + " deleted"
+                         : e.Find("discarded") ? std::string("impact (discarded)")
+                                               : e.vessel + " crashed";
     return;
   }
+  if (e.event == "outcome") {
+    const auto* v = e.Find("verdict");
+    const std::string* verdict = v ? std::get_if<std::string>(v) : nullptr;
+    if (verdict && (*verdict == "met" || *verdict == "failed")) {
+      extra_.push_back(MomentOf(e));
+      extra_.back().what = "goal " + *verdict;
+    }
+    return;
+  }
+  // a vessel deleted while carried is not let go
+  if (e.event == "detached")
+    if (const auto* d = e.Find("deleted"))
+      if (const auto* name = std::get_if<std::string>(d); name && *name == e.vessel) return;
   const std::string cls = ClassOf(world, e);
   if (e.event == "created" && cls == kCapsuleClass)
     if (const host::Vessel* v = world.FindByName(e.vessel)) capsules_.push_back(world.Handle(*v));
@@ -188,13 +208,8 @@ std::vector<Moment> MissionWatch::Timeline() const {
 std::vector<std::string> MissionWatch::Missing() const {
   std::vector<std::string> out;
   for (const Pending& p : sequence_)
-    if (!p.seen) out.push_back(p.rule->what);
+    if (!p.seen && p.rule->expected) out.push_back(p.rule->what);
   return out;
-}
-
-bool MissionWatch::Crashed(const std::string& vessel) const {
-  return std::any_of(extra_.begin(), extra_.end(),
-                     [&](const Moment& m) { return m.vessel == vessel && m.what == vessel + " crashed"; });
 }
 
 bool MissionWatch::LanderTouchdown(double& vspeed, double& hspeed) const {

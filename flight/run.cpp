@@ -145,7 +145,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   std::fflush(stdout);
 
   // the outputs, as at any end
-  if (o.summary) report.summary = FlightSummary(watch, world);
+  if (o.summary) report.summary = FlightSummary(watch, world, flight.outcome);
   events.Finish();
   telemetry.Finish();
   outputs::WriteTextFile((dir / "final.scn").string(), world.SaveScenario(Join(scenario.description)));
@@ -157,12 +157,13 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   page.scenario = fs::path(o.scenario).stem().string();
   page.end_time = flight.end_time;
   page.summary = report.summary;
+  AppendOutcomeJson(page.outcome, flight.outcome);
   page.time_step = TimeStep(o.dt);
   page_data.Fill(page);
   page.focus = focus ? focus->name : "";
   page.huds = huds.Shots();
   outputs::WriteReportHtml((dir / "report.html").string(), page);
-  outputs::WriteReplayHtml((dir / "replay.html").string(), {page.scenario, flight.end_time, &replay});
+  outputs::WriteReplayHtml((dir / "replay.html").string(), {page.scenario, flight.end_time, &replay, page.outcome});
   SayHowItEnded(o, flight, report.out_dir);
   report.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return report;

@@ -67,7 +67,7 @@ std::string Lander(const MissionWatch& watch, host::World& world) {
   return out + "\n";
 }
 
-std::string Ends(const MissionWatch& watch, host::World& world) {
+std::string Ends(host::World& world) {
   std::string out = "  Where they ended:\n";
   for (host::Vessel* v : world.Vessels()) {
     if (!v->iface) continue;
@@ -77,9 +77,8 @@ std::string Ends(const MissionWatch& watch, host::World& world) {
       host::SurfaceCoordinates(*v, lon, lat, heading);
       lat *= DEG;
       lon *= DEG;
-      const char* status = watch.Crashed(v->name) ? "crashed  " : v->state.landed ? "landed   " : "in flight";
-      where = outputs::Format("%s %8.4f %c %9.4f %c", status, std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon),
-                              lon < 0 ? 'W' : 'E');
+      where = outputs::Format("%-9s %8.4f %c %9.4f %c", EndState(*v, world.MissionGoal()), std::fabs(lat),
+                              lat < 0 ? 'S' : 'N', std::fabs(lon), lon < 0 ? 'W' : 'E');
       if (!v->state.landed) where += outputs::Format(", %.0f m up", v->iface->GetAltitude(ALTMODE_GROUND));
     }
     out += outputs::Format("    %-16s %s on %s\n", v->name.c_str(), where.c_str(),
@@ -90,8 +89,9 @@ std::string Ends(const MissionWatch& watch, host::World& world) {
 
 }  // namespace
 
-std::string FlightSummary(const MissionWatch& watch, host::World& world) {
-  return "\nFlight summary\n" + Timeline(watch) + Capsule(watch) + Lander(watch, world) + Ends(watch, world);
+std::string FlightSummary(const MissionWatch& watch, host::World& world, const Outcome& outcome) {
+  return "\nFlight summary\n  " + outcome.text + "\n" + Timeline(watch) + Capsule(watch) + Lander(watch, world) +
+         Ends(world);
 }
 
 }  // namespace flight

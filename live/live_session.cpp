@@ -266,6 +266,8 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
     Field(m, "scenario", settings_.scenario);
     Field(m, "out", settings_.out_dir);
     Field(m, "dt", settings_.dt);
+    // what the scenario counts as success; the `outcome` events say how it stands
+    Field(m, "goal", flight::GoalText(world.MissionGoal()));
     m += ",\"planet\":{\"name\":";
     host::AppendJsonString(m, frames_.Planet().name);
     Field(m, "radius", frames_.Planet().radius, "%.1f");
@@ -278,14 +280,17 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
     outputs::AppendGeometryJson(text_, geometries[geometries_sent_]);
     hub_.Append(text_ + "}");
   }
-  if (!events_.empty()) {
-    hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
-    events_.clear();
-  }
+  PublishEvents();
   hub_.SetState(StateJson(world, now));
   text_ = "{\"type\":\"frame\",\"frame\":";
   outputs::AppendFrameJson(text_, frame_, geometries);
   hub_.SetFrame(text_ + "}");
+}
+
+void LiveSession::PublishEvents() {
+  if (events_.empty()) return;
+  hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
+  events_.clear();
 }
 
 std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
@@ -343,6 +348,7 @@ std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
     Field(s, "has_main", has_main);
     Field(s, "landed", vessel->state.landed);
     Field(s, "crashed", vessel->state.crashed);
+    Field(s, "discarded", world.MissionGoal().Discarded(vessel->name));
     Field(s, "contact", v[outputs::TelemetryColumn("contact")] > 0);
     host::Vessel* parent = vessel->Parent();
     Field(s, "parent", parent ? parent->name : std::string());
@@ -353,6 +359,8 @@ std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
 }
 
 void LiveSession::PublishEnd(const std::string& how, double end_time, bool written) {
+  // the events of the last step and of the end (the run's outcome among them) come first
+  PublishEvents();
   std::string m = "{\"type\":\"ended\"";
   Field(m, "how", how);
   Field(m, "t", end_time, "%.3f");

@@ -62,6 +62,7 @@ class LiveSession : public flight::FlightPacer, public outputs::FlightObserver {
   void Record(host::KeyCommand c, host::World& world);
   void Anchor(double sim, Clock::time_point wall);
   void Publish(host::World& world, Clock::time_point now);
+  void PublishEvents();
   std::string StateJson(host::World& world, Clock::time_point now);
 
   LiveHub& hub_;

@@ -249,6 +249,8 @@ void BuildData(const ReplayInput& in, DataPieces& d) {
   host::AppendJsonString(out, in.scenario);
   Key(out, "end");
   Num(out, in.end_time, 6);
+  out += ",\"outcome\":";
+  out += in.outcome.empty() ? "null" : in.outcome;
   out += ",\"planet\":{\"name\":";
   host::AppendJsonString(out, r.Planet().name);
   Key(out, "radius");

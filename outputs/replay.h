@@ -15,6 +15,7 @@ struct ReplayInput {
   std::string scenario;                      // its name, the page's title
   double end_time = 0;                       // s since the start
   const ReplayRecorder* recorder = nullptr;  // its frames and events
+  std::string outcome;                       // against the scenario's goal, one JSON object; empty: none
 };
 
 // A vessel's geometry as the page reads it (one JSON object), appended.

@@ -100,6 +100,8 @@ std::string ReportData(const ReportInput& in) {
   host::AppendJsonNumber(out, in.end_time);
   out += ",\"summary\":";
   host::AppendJsonString(out, in.summary);
+  out += ",\"outcome\":";
+  out += in.outcome.empty() ? "null" : in.outcome;
   out += ",\"interval\":";
   host::AppendJsonNumber(out, in.sample_interval);
   out += ",\"samples\":";

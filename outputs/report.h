@@ -54,6 +54,7 @@ struct ReportInput {
   std::string scenario;          // its name, the page's title
   double end_time = 0;           // s since the start
   std::string summary;           // shown preformatted when not empty
+  std::string outcome;           // against the scenario's goal, one JSON object; empty: none
   double sample_interval = 0.1;  // s between telemetry samples
   std::size_t samples = 0;       // telemetry sample times of the run
   double time_step = 0.01;       // s, the resolution times are sent at

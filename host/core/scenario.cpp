@@ -142,10 +142,35 @@ class ScenarioReader {
     scenario_.atmospheres.push_back({w[1], w[2], number_});
   }
 
+  // Goal Landed VESSEL: the vessel a run must leave at rest on the ground. It may not exist yet
+  // (a module creates it), so only its name is checked.
+  void ReadGoal(const std::vector<std::string>& w) {
+    Goal& g = scenario_.goal;
+    if (w.size() != 3 || w[1] != kLandedGoal) Fail("Goal Landed and the name of the vessel that must land");
+    if (g.Stated()) Fail("one Goal line (line " + std::to_string(g.line) + " states one)");
+    if (w[2].size() > kMaxVesselLine) Fail("a vessel name of at most 255 characters");
+    if (g.Discarded(w[2])) Fail("a goal vessel that is not also discarded");
+    g.landed = w[2];
+    g.line = number_;
+  }
+
+  // Discarded VESSEL...: hardware the mission leaves behind, whose impacts are no failure.
+  void ReadDiscarded(const std::vector<std::string>& w) {
+    Goal& g = scenario_.goal;
+    if (w.size() < 2) Fail("Discarded and the names of the vessels left behind by design");
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w[i].size() > kMaxVesselLine) Fail("vessel names of at most 255 characters");
+      if (w[i] == g.landed) Fail("discarded vessels other than the goal's, " + g.landed);
+      if (!g.Discarded(w[i])) g.discarded.push_back(w[i]);
+    }
+  }
+
   static constexpr EnvironmentKey kEnvironment[] = {
       {"System", "System NAME", &ScenarioReader::ReadSystem},
       {"Date", "Date MJD x", &ScenarioReader::ReadDate},
       {"Atmosphere", "Atmosphere BODY MODEL", &ScenarioReader::ReadAtmosphere},
+      {kGoalKey, "Goal Landed VESSEL", &ScenarioReader::ReadGoal},
+      {kDiscardedKey, "Discarded VESSEL...", &ScenarioReader::ReadDiscarded},
   };
 
   void ReadFocus() {

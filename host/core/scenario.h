@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conditions.h"
+#include "goal.h"
 #include "types.h"
 #include "vessel_record.h"
 
@@ -39,6 +40,7 @@ struct Scenario {
   std::vector<AtmosphereChoice> atmospheres;
   std::string focus;
   Conditions conditions;  // the air of the day and the classes' factors
+  Goal goal;              // what counts as success, and what is left behind by design
   std::vector<ScenarioVessel> vessels;
 };
 

@@ -231,7 +231,8 @@ void World::Unlink(Vessel& v) {
     if (!a->peer) continue;
     Vessel* other = a->peer->owner;
     Event e = MakeEvent("detached", a->toparent ? &v : other);
-    e.Add("parent", a->toparent ? other->name : v.name);
+    // the link ends with a vessel: no separation, whoever reads the event
+    e.Add("parent", a->toparent ? other->name : v.name).Add("deleted", v.name);
     a->peer->peer = nullptr;
     a->peer = nullptr;
     events_.Emit(std::move(e));

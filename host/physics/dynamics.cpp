@@ -72,14 +72,6 @@ bool Finite(const RigidState& s) {
   return Finite(s.r) && Finite(s.v) && Finite(s.w) && Finite(Col(s.R, 0)) && Finite(Col(s.R, 1)) && Finite(Col(s.R, 2));
 }
 
-double ImpactLimit(const Vessel& v) {
-  return v.config.max_impact_speed > 0 ? v.config.max_impact_speed : kDefaultImpactSpeed;
-}
-double HorizontalImpactLimit(const Vessel& v) {
-  return v.config.max_horizontal_impact_speed > 0 ? v.config.max_horizontal_impact_speed
-                                                  : kDefaultHorizontalImpactSpeed;
-}
-
 Moment MomentAt(const Body& body, const Composite& c, const RigidState& s, double t) {
   Moment m;
   m.t = t;
@@ -186,7 +178,7 @@ void RecordContact(World& world, const Composite& c, const Impact& impact, doubl
       Event e = hit ? at("crash", v, impact.judged) : world.MakeEvent("crash", &v);
       e.Add("cause", std::string(CrashCauseName(crash.cause)));
       if (hit) e.Add("vspeed", impact.judged.vspeed).Add("hspeed", impact.judged.hspeed);
-      AddCrashFields(crash, e);
+      AddCrashFields(world, v, crash, e);
       world.Events().Emit(std::move(e));
       v.state.crashed = true;
       v.state.crash = crash;
@@ -252,7 +244,15 @@ void StepComposite(World& world, Vessel& root, double dt) {
 
 }  // namespace
 
-void AddCrashFields(const CrashRecord& crash, Event& e) {
+double ImpactLimit(const Vessel& v) {
+  return v.config.max_impact_speed > 0 ? v.config.max_impact_speed : kDefaultImpactSpeed;
+}
+double HorizontalImpactLimit(const Vessel& v) {
+  return v.config.max_horizontal_impact_speed > 0 ? v.config.max_horizontal_impact_speed
+                                                  : kDefaultHorizontalImpactSpeed;
+}
+
+void AddCrashFields(const World& world, const Vessel& v, const CrashRecord& crash, Event& e) {
   if (crash.cause == CrashCause::kImpact)
     e.Add("speed", crash.speed)
         .Add("limit", crash.limit)
@@ -261,6 +261,8 @@ void AddCrashFields(const CrashRecord& crash, Event& e) {
         .Add("passed", std::string(LimitsPassed(crash)));
   else if (crash.cause == CrashCause::kTipped)
     e.Add("tilt", crash.tilt);
+  // hardware the mission throws away: its wreck is no failure of the mission
+  if (world.MissionGoal().Discarded(v.name)) e.Add("discarded", true);
 }
 
 void StepDynamics(World& world, double dt) {

@@ -21,10 +21,16 @@ class World;
 // stops where it met the ground), or "tipped" when it rests on its body tipped beyond its feet.
 void StepDynamics(World& world, double dt);
 
-// The fields of a crash event that say what the crash was: for an impact "speed" and "limit"
-// (the fastest a part came down at the ground and the class's limit, m/s), "across" and
-// "across_limit" (the fastest a part moved over it as it met it, and that limit) and "passed"
-// ("down", "across" or "both"); for a vessel tipped, "tilt" (degrees of its base from level).
-void AddCrashFields(const CrashRecord& crash, Event& e);
+// The fastest a part of the vessel may come down at the ground, and move over it, as it meets
+// it: its class's limits or the host's defaults (m/s).
+double ImpactLimit(const Vessel& v);
+double HorizontalImpactLimit(const Vessel& v);
+
+// The fields of a crash event of `v` that say what the crash was, after its "cause": for an
+// impact "speed" and "limit" (the fastest a part came down at the ground and the class's limit,
+// m/s), "across" and "across_limit" (the fastest a part moved over it as it met it, and that
+// limit) and "passed" ("down", "across" or "both"); for a vessel tipped, "tilt" (degrees of its
+// base from level); and "discarded" true for a vessel the scenario discards (goal.h).
+void AddCrashFields(const World& world, const Vessel& v, const CrashRecord& crash, Event& e);
 
 }  // namespace host

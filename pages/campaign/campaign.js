@@ -7,13 +7,13 @@
 (function () {
   const CHART_WIDTH = 560, CHART_HEIGHT = 320, SMALL_WIDTH = 420, SMALL_HEIGHT = 240;
   const LANDED = 0; // the first outcome
-  const OUTCOME_COLOURS = ["#2ca02c", "#7f7f7f", "#9467bd", "#8c564b", "#e377c2", "#d62728", "#ff7f0e", "#bcbd22",
-                           "#17becf", "#000000"];
+  const OUTCOME_COLOURS = ["#2ca02c", "#7f7f7f", "#9467bd", "#8c564b", "#aec7e8", "#e377c2", "#d62728", "#ff7f0e",
+                           "#bcbd22", "#17becf", "#000000"];
   const HISTOGRAM_BINS = 30;
   // what a grid cell says of its most frequent failure
-  const SHORT = { capsule_breakup: "break-up", no_parachute: "no chute", heatshield_kept: "shield", lander_not_released: "kept",
-                  crash_hard_touchdown: "hard", crash_tipped: "tipped", crash_tank_empty: "dry", still_flying: "flying",
-                  fault: "fault", landed: "" };
+  const SHORT = { capsule_breakup: "break-up", no_parachute: "no chute", heatshield_kept: "shield", lander_deleted: "deleted",
+                  lander_not_released: "kept", crash_hard_touchdown: "hard", crash_tipped: "tipped", crash_tank_empty: "dry",
+                  still_flying: "flying", fault: "fault", landed: "" };
 
   const data = JSON.parse(document.getElementById("quarn-data").textContent);
   const summary = data.summary;
@@ -34,7 +34,7 @@
     `${summary.runs} runs, seed ${spec.seed}, dispersions ${spec.dispersions}` + (spec.grid ? `, grid ${spec.grid}` : "") +
     (runs.shown < summary.runs ? ` (the charts show the first ${runs.shown} runs)` : "");
   document.getElementById("headline").textContent =
-    `Landed ${summary.landed} of ${summary.runs}: ${pct(summary.success.probability)} ` +
+    `Goal met (${spec.goal}) in ${summary.landed} of ${summary.runs} runs: ${pct(summary.success.probability)} ` +
     `(95 % Wilson interval ${pct(summary.success.wilson95_low)} to ${pct(summary.success.wilson95_high)})`;
   const body = document.querySelector("#outcomes tbody");
   data.outcome_names.forEach((name, i) => {

@@ -3,9 +3,10 @@
 // own drawing (replay_scene.js), with the focus vessel's head-up display over it; and the
 // controls: the keyboard to the focus vessel, focus, pause, step, time warp, throttles, save, stop.
 //
-// Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, planet},
+// Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, goal, planet},
 // vessel {index, geometry}, events {events}, state {t, warp, paused, waiting, pace, lag, held,
 // focus, hud, vessels}, frame {frame}, notice {text}, error {text}, ended {how, t, out, written}.
+// The run's outcome against its goal comes as `outcome` events, the last one at the end.
 "use strict";
 
 (function main() {
@@ -18,7 +19,7 @@
 
   const live = {
     ready: false, page: 0, driver: 0, pages: 0, world: null, state: null, frame: null, frames: 0,
-    geometries: [], events: [], notices: [], errors: [], ended: null, latencies: [], keypadLock: false,
+    geometries: [], events: [], notices: [], errors: [], ended: null, outcome: null, latencies: [], keypadLock: false,
     paceLog: null,  // set to [] to log [quarn's clock (ms), simulated time, page's clock (ms)] at every state
   };
   window.quarnLive = live;
@@ -58,6 +59,7 @@
     },
     world(m) {
       live.world = m;
+      $("outcome").textContent = m.goal ? `Goal: ${m.goal} (open)` : "No goal stated";
       scene = new QuarnScene.Scene(canvas, m.planet);
       resize();
     },
@@ -78,6 +80,10 @@
         live.events.push(e);
         addEvent(e);
         if (e.event === "key") keyAnswered(e.key);
+        if (e.event === "outcome") {
+          live.outcome = e;
+          $("outcome").textContent = e.text;
+        }
       }
     },
     state(m) {
@@ -188,7 +194,7 @@
     s.vessels.forEach((v, i) => {
       const tr = body.rows[i];
       tr.classList.toggle("focus", v.name === s.focus);
-      const state = v.parent ? `on ${v.parent}` : v.crashed ? "crashed" : v.landed ? "landed" : v.contact ? "on ground" : "flying";
+      const state = v.parent ? `on ${v.parent}` : v.crashed ? (v.discarded ? "discarded" : "crashed") : v.landed ? "landed" : v.contact ? "on ground" : "flying";
       const cells = [v.name, km(v.alt), `${fixed(v.airspeed, 1)} m/s`, `${fixed(v.vspeed, 1)}`, state];
       cells.forEach((text, k) => { if (tr.cells[k].textContent !== text) tr.cells[k].textContent = text; });
       const r = tr.cells[5].firstChild;

@@ -94,6 +94,8 @@
     `${mainEvents.length} events and ${configCount} configuration changes · ` +
     `telemetry: ${data.samples} samples (every ${data.interval} s)` +
     (reduced ? "; the charts show the lowest and highest values of each stretch of the run, and every sample in the minute around each event" : "");
+  // the run's outcome against its scenario's goal, as quarn worded it
+  document.getElementById("outcome").textContent = data.outcome ? data.outcome.text : "";
   if (data.summary) {
     document.getElementById("summary-section").hidden = false;
     document.getElementById("summary").textContent = data.summary.replace(/^\n+/, "");

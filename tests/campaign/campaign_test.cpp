@@ -198,11 +198,11 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
   ASSERT_EQ(fly.code, 0) << fly.err;
   const auto rows = Rows(dir_ / "camp" / "runs.csv");
   ASSERT_EQ(rows.size(), 1u);
-  bool lander_crashed = false;
+  std::string verdict;  // the flight's outcome, as its last outcome event says
   for (const std::string& line : LinesOf(Slurp(dir_ / "fly" / "events.jsonl"))) {
     const json e = json::parse(line);
+    if (e["event"] == "outcome") verdict = e["verdict"];
     if (e["vessel"] != "Velquin") continue;
-    if (e["event"] == "crash") lander_crashed = true;
     if (e["event"] == "touchdown") {
       EXPECT_NEAR(std::stod(rows[0].at("touchdown_t")), e["t"].get<double>(), 1e-6);
       EXPECT_NEAR(std::stod(rows[0].at("touchdown_vspeed")), -e["vspeed"].get<double>(), 1e-6);
@@ -212,7 +212,8 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
       EXPECT_NEAR(std::stod(rows[0].at("release_alt")), e["alt"].get<double>(), 1e-6);
     }
   }
-  EXPECT_EQ(rows[0].at("outcome") == "landed", !lander_crashed) << rows[0].at("outcome");
+  EXPECT_EQ(verdict, "met");  // the mission's goal: the lander landed
+  EXPECT_EQ(rows[0].at("outcome"), "landed");
   // landed where the flight's saved scenario puts it, and measured from that same site
   const std::string saved = Slurp(dir_ / "fly" / "final.scn");
   const std::size_t at = saved.find("\n  POS ", saved.find("Velquin:"));
@@ -225,6 +226,42 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
   EXPECT_NEAR(std::stod(rows[0].at("crossrange")), 0, 1e-3);
 }
 
+// Steeper than about -27 degrees the capsule's drag passes its 132 kN limit: it breaks up, deletes
+// the lander it holds and falls on. What the world records says so, and no release is read into
+// the lander's deletion.
+TEST_F(CampaignTest, SteepEntryBreaksTheCapsuleUp) {
+  auto r = Quarn("campaign --grid entry_angle=-20:-35:2 --jobs 2 --progress none --out grid");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Rows(dir_ / "grid" / "runs.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("outcome"), "landed");
+  EXPECT_EQ(rows[1].at("outcome"), "capsule_breakup");
+  EXPECT_GT(std::stod(rows[1].at("peak_drag")), 132000);
+  EXPECT_EQ(rows[1].at("release_t"), "");
+  EXPECT_EQ(rows[1].at("chute_t"), "");
+  EXPECT_EQ(json::parse(Slurp(dir_ / "grid" / "summary.json"))["outcomes"]["capsule_breakup"], 1);
+
+  // flown again, the run says what became of its lander
+  auto again = Quarn("run grid/failures/run-0001.scn --until rest --limit 900 --progress none --out again");
+  ASSERT_EQ(again.code, 0) << again.err;
+  const std::vector<std::string> events = LinesOf(Slurp(dir_ / "again" / "events.jsonl"));
+  bool deleted = false;
+  json last;  // the last outcome event: the run's outcome
+  for (const std::string& line : events) {
+    const json e = json::parse(line);
+    if (e["event"] == "outcome") last = e;
+    if (e["vessel"] == "Velquin" && e["event"] == "deleted") deleted = e["by"] == "KTX_Capsule";
+    if (e["event"] == "crash") {
+      EXPECT_TRUE(e.value("discarded", false)) << line;  // the capsule and the bus
+    }
+  }
+  EXPECT_TRUE(deleted);
+  ASSERT_FALSE(last.is_null());
+  EXPECT_EQ(last["verdict"], "failed");
+  EXPECT_NE(last["text"].get<std::string>().find("Velquin deleted by KTX_Capsule, which carried it"), std::string::npos)
+      << last.dump();
+}
+
 TEST_F(CampaignTest, RunsThatDieOrHangAreFaultsWithTheirScenarioAndTheCampaignGoesOn) {
   // air at half, once and one and a half times the nominal: a run that hangs, one that flies,
   // one whose process aborts
@@ -235,7 +272,7 @@ TEST_F(CampaignTest, RunsThatDieOrHangAreFaultsWithTheirScenarioAndTheCampaignGo
   EXPECT_EQ(rows[0].at("outcome"), "fault");
   EXPECT_NE(rows[0].at("fault").find("no result within 2 s of wall-clock time"), std::string::npos)
       << rows[0].at("fault");
-  EXPECT_EQ(rows[1].at("outcome"), "no_parachute");
+  EXPECT_EQ(rows[1].at("outcome"), "landed");  // the probe stands on the ground: its goal met
   EXPECT_EQ(rows[2].at("outcome"), "fault");
   EXPECT_NE(rows[2].at("fault").find("died of signal " + std::to_string(SIGABRT)), std::string::npos)
       << rows[2].at("fault");
@@ -277,7 +314,7 @@ TEST_F(CampaignTest, StopSignalsEndTheCampaignWithTheRunsFlownWritten) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     const auto rows = Rows(dir_ / out / "runs.csv");
     ASSERT_EQ(rows.size(), 3u);
-    for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "no_parachute");
+    for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "landed");
     const json summary = json::parse(Slurp(dir_ / out / "summary.json"));
     EXPECT_EQ(summary["runs"], 3);
     EXPECT_EQ(summary["stopped"], std::string("by ") + name + " after 3 of 6 runs");

@@ -144,11 +144,11 @@ TEST_F(MissionTest, EveryStepOfTheSequenceInOrderAtItsConditions) {
     EXPECT_LT((*g.e)["alt"].get<double>(), g.below_alt) << g.e->dump();
     EXPECT_LT((*g.e)["airspeed"].get<double>(), g.below_speed) << g.e->dump();
   }
-  EXPECT_EQ(First(events, "deleted", kCapsuleClass), nullptr);  // no break-up
+  EXPECT_EQ(First(events, "deleted", kLanderClass), nullptr);  // no break-up: it deletes a lander it holds
 
   const auto saved = ReadSaved(dir_ / "flight" / "final.scn");
   ASSERT_TRUE(saved.count("KTX_Capsule") && saved.count("Velquin"));
-  EXPECT_EQ(saved.at("KTX_Capsule").lines.at("CHT"), "CHT 1 2 0 0.0000 2 1.0000");
+  EXPECT_EQ(saved.at("KTX_Capsule").lines.at("CHT"), "CHT 1 2 0 0.0000 2 1.0000");  // a break-up would say 3 3
   EXPECT_EQ(saved.at("Velquin").lines.at("DSC").substr(0, 5), "DSC 3");
   EXPECT_TRUE(saved.at("Velquin").standard.landed);
 
@@ -171,6 +171,16 @@ TEST_F(MissionTest, EveryStepOfTheSequenceInOrderAtItsConditions) {
 
   std::size_t at = fly_.out.find("Flight summary");
   ASSERT_NE(at, std::string::npos) << fly_.out;
+  // it opens with the outcome: the lander lands within its legs' rating; the bus, the heat shield
+  // and the capsule are hardware the mission throws away, not its failures
+  EXPECT_EQ(fly_.out.find("\n  Goal met: Velquin landed at 3.6", at), fly_.out.find('\n', at)) << fly_.out;
+  std::size_t discarded = 0;
+  for (std::size_t i = fly_.out.find("impact (discarded)", at); i != std::string::npos;
+       i = fly_.out.find("impact (discarded)", i + 1))
+    ++discarded;
+  EXPECT_EQ(discarded, 3u);
+  for (const char* absent : {" crashed", "capsule broke up", "Velquin deleted"})
+    EXPECT_EQ(fly_.out.find(absent, at), std::string::npos) << absent;
   for (const char* moment :
        {"capsule released", "lander created", "parachute deployed", "heat shield jettisoned", "lander released",
         "powered descent", "lander touchdown", "capsule touchdown", "parachute collapsed", "peak deceleration",

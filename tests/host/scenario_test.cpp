@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "1e9'"},
         BadScenario{"BEGIN_ENVIRONMENT\n  System\nEND_ENVIRONMENT\n",
                     "bad.scn:2: expected System and one name, got 'System'"},
-        BadScenario{
-            "BEGIN_ENVIRONMENT\n  Weather fine\nEND_ENVIRONMENT\n",
-            "bad.scn:2: expected System NAME, Date MJD x, Atmosphere BODY MODEL, AtmosphereDensityFactor BODY F, "
-            "AtmosphereScaleHeight BODY H, Wind BODY SPEED FROM [HEIGHT], DragFactor CLASS F, "
-            "ThrustFactor CLASS F or END_ENVIRONMENT, got "
-            "'Weather fine'"},
+        BadScenario{"BEGIN_ENVIRONMENT\n  Weather fine\nEND_ENVIRONMENT\n",
+                    "bad.scn:2: expected System NAME, Date MJD x, Atmosphere BODY MODEL, Goal Landed VESSEL, "
+                    "Discarded VESSEL..., AtmosphereDensityFactor BODY F, "
+                    "AtmosphereScaleHeight BODY H, Wind BODY SPEED FROM [HEIGHT], DragFactor CLASS F, "
+                    "ThrustFactor CLASS F or END_ENVIRONMENT, got "
+                    "'Weather fine'"},
         BadScenario{"BEGIN_ENVIRONMENT\n  Atmosphere Mars\nEND_ENVIRONMENT\n",
                     "bad.scn:2: expected Atmosphere, a body and the name of a model of its air, got 'Atmosphere "
                     "Mars'"},

@@ -22,7 +22,7 @@ async function checkPage(dir, opts) {
     checkRequests();
 
     const headline = await page.$eval("#headline", (e) => e.textContent);
-    check(headline.includes(`Landed ${summary.landed} of ${summary.runs}`), `headline: ${headline}`);
+    check(headline.includes(`Goal met (${summary.campaign.goal}) in ${summary.landed} of ${summary.runs} runs`), `headline: ${headline}`);
     const rows = await page.$$eval("#outcomes tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
     const counted = Object.entries(summary.outcomes).filter(([, n]) => n > 0);
     check(rows.length === counted.length && counted.every(([name, n]) => rows.some((r) => r[0] === name && r[1] === String(n))),

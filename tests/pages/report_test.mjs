@@ -1,7 +1,8 @@
 // The flight report in a real browser: runs quarn into a fresh folder, opens its report.html
 // from disk in headless Chromium with the network shut, and checks that the page raises no
-// error and requests nothing, that every chart it promises is drawn with data, and that the
-// timeline lists every event of events.jsonl.
+// error and requests nothing, that every chart it promises is drawn with data, that the
+// timeline lists every event of events.jsonl, and that the header (and the summary's first line)
+// says the run's outcome as its last outcome event does.
 //
 //   node report_test.mjs --quarn EXE [--charts a,b] [--skipped c,d] [--hud V,W] [--summary]
 //                        [--stop SIGNAL] [--screenshot PNG] -- QUARN_ARGS...
@@ -93,9 +94,15 @@ async function checkPage(dir, opts) {
     if (hudLines.length > 0)
       check(huds.some((h) => JSON.stringify(h.texts) === JSON.stringify(hudLines)), `no head-up display as hud.txt lists it: ${JSON.stringify(huds)}`);
 
+    // the header says the run's outcome as its last outcome event does
+    const told = events.filter((e) => e.event === "outcome");
+    const outcome = await page.$eval("#outcome", (e) => e.textContent);
+    check(told.length > 0 && outcome === told[told.length - 1].text, `the header's outcome: ${outcome}`);
+
     if (opts.summary) {
       const summary = await page.$eval("#summary-section", (s) => (s.hidden ? "" : s.querySelector("pre").textContent));
       check(summary.includes("Flight summary"), "the flight summary is not shown");
+      check(summary.split("\n")[1].trim() === outcome, "the flight summary does not open with the outcome");
     }
 
     if (opts.screenshot) await page.screenshot({ path: opts.screenshot, fullPage: true });
