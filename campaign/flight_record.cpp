@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "flight.h"
 #include "key_script.h"
 #include "kinematics.h"
 #include "math3.h"
+#include "replay.h"
 #include "scenario.h"
 #include "surface.h"
 #include "world.h"
@@ -66,25 +68,51 @@ VesselEnd EndOf(host::Vessel& v) {
 
 }  // namespace
 
-FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup) {
-  const host::Scenario scenario = host::ParseScenario(scenario_text, "run.scn");
-  host::KeyScript script = host::ParseKeyScript(keys_text, "run.keys");
-  script.commands.erase(std::remove_if(script.commands.begin(), script.commands.end(),
-                                       [](const host::KeyCommand& c) { return c.kind == host::KeyCommand::Save; }),
-                        script.commands.end());
-  host::World world({setup.config_dir, setup.module_dir, scenario.mjd});
-  world.LoadScenario(scenario);
+namespace {
 
-  FlightRecord rec;
-  flight::MissionWatch watch;
-  CampaignWatch own(rec);
+// A run's world, loaded, and its key script without its saves: a campaign's run writes only
+// what the campaign asks of it.
+struct Loaded {
+  host::KeyScript script;
+  std::unique_ptr<host::World> world;
+};
+
+Loaded Load(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup) {
+  const host::Scenario scenario = host::ParseScenario(scenario_text, "run.scn");
+  Loaded l;
+  l.script = host::ParseKeyScript(keys_text, "run.keys");
+  l.script.commands.erase(std::remove_if(l.script.commands.begin(), l.script.commands.end(),
+                                         [](const host::KeyCommand& c) { return c.kind == host::KeyCommand::Save; }),
+                          l.script.commands.end());
+  l.world = std::make_unique<host::World>(host::WorldOptions{setup.config_dir, setup.module_dir, scenario.mjd});
+  l.world->LoadScenario(scenario);
+  return l;
+}
+
+// To rest, or to the setup's end; `sample`: s between samples.
+flight::FlightPlan PlanOf(const FlightSetup& setup, const host::KeyScript& script, double sample) {
   flight::FlightPlan plan;
   plan.dt = setup.dt;
   plan.until = setup.until;
   plan.at_rest = true;
-  plan.sample = setup.until;  // nothing here samples
+  plan.sample = sample;
   plan.script = &script;
-  const flight::FlightResult flown = flight::Fly(world, plan, {&watch, &own});
+  return plan;
+}
+
+// The samples of a replay, as `quarn run` takes them.
+constexpr double kReplaySample = 0.1;
+
+}  // namespace
+
+FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup) {
+  Loaded l = Load(scenario_text, keys_text, setup);
+  host::World& world = *l.world;
+  FlightRecord rec;
+  flight::MissionWatch watch;
+  CampaignWatch own(rec);
+  // nothing here samples
+  const flight::FlightResult flown = flight::Fly(world, PlanOf(setup, l.script, setup.until), {&watch, &own});
 
   rec.end_time = flown.end_time;
   rec.at_rest = flown.end == flight::FlightEnd::Rest;
@@ -94,6 +122,17 @@ FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_te
   rec.peak_deceleration = watch.PeakDeceleration();
   for (host::Vessel* v : world.Vessels()) rec.ends.push_back(EndOf(*v));
   return rec;
+}
+
+void FlyReplay(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup,
+               const std::string& title, const std::string& path) {
+  Loaded l = Load(scenario_text, keys_text, setup);
+  flight::MissionWatch watch;
+  outputs::ReplayRecorder replay;
+  const flight::FlightResult flown = flight::Fly(*l.world, PlanOf(setup, l.script, kReplaySample), {&watch, &replay});
+  std::string outcome;
+  flight::AppendOutcomeJson(outcome, flown.outcome);
+  outputs::WriteReplayHtml(path, {title, flown.end_time, &replay, outcome, watch.Timeline()});
 }
 
 }  // namespace campaign

@@ -47,4 +47,9 @@ struct FlightRecord {
 // campaign's run writes nothing. Throws HostError for a scenario, script or class it cannot use.
 FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup);
 
+// Flies a scenario as FlyOne does, and writes its 3-D replay (replay.html, titled `title`) to
+// `path`: the page `quarn run` of the same scenario and keys writes. Throws HostError.
+void FlyReplay(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup,
+               const std::string& title, const std::string& path);
+
 }  // namespace campaign

@@ -22,6 +22,7 @@
 #include "mission.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "replays.h"
 #include "run_process.h"
 #include "sampling.h"
 #include "table.h"
@@ -49,12 +50,6 @@ std::string Digest(const std::string& text) {
   for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
-std::string RunName(long index) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "run-%04ld", index);
   return buf;
 }
 
@@ -165,15 +160,19 @@ RunRow RowOf(const Setup& s, Child& c) {
   return row;
 }
 
-// How far a campaign got: the runs written, and the signal that stopped it (0: none).
+// How far a campaign got: the runs written, and the signal that stopped it (0: none); the failed
+// runs to replay, and the time each run was given.
 struct Flown {
   long runs = 0;
   int signal = 0;
+  std::vector<ReplayRun> replays;
+  double timeout = 0;
 };
 
 // Flies runs [first, end) on `jobs` processes at a time, writing runs.csv in run order and each
-// failed run's scenario and keys. A stop signal ends the dispatching: the runs in flight finish
-// and are written, so runs.csv holds runs [first, first + Flown::runs).
+// failed run's scenario and keys, and picking those to replay. A stop signal ends the
+// dispatching: the runs in flight finish and are written, so runs.csv holds runs
+// [first, first + Flown::runs).
 Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   double nominal_wall = 0;
   const Site site = FlyNominal(s, nominal_wall);
@@ -194,6 +193,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   };
 
   std::map<long, RunRow> waiting;  // results ahead of the next row to write
+  ReplayPicker picker;
   long next_row = s.first, next_run = s.first, landed = 0;
   long cut = s.end;  // the first run a stop signal cut short: no row from it on is written
   std::vector<Child> running;
@@ -235,9 +235,10 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
       if (r.outcome == Outcome::Landed) {
         ++landed;
       } else {
-        const RunInputs in = MakeRun(s.mission, r.inputs);
+        RunInputs in = MakeRun(s.mission, r.inputs);
         WriteFile(s.out / "failures" / (RunName(r.index) + ".scn"), in.scenario);
         WriteFile(s.out / "failures" / (RunName(r.index) + ".keys"), in.keys);
+        if (picker.Take(r)) flown.replays.push_back({r.index, std::move(in)});
       }
       waiting.erase(it);
       ++next_row;
@@ -249,6 +250,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   csv.close();
   if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (s.out / "runs.csv").string());
   flown.runs = next_row - s.first;
+  flown.timeout = timeout;
   return flown;
 }
 
@@ -355,15 +357,21 @@ int RunCampaign(const CampaignOptions& o) {
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
   const Flown flown = FlyRuns(s, jobs, o.progress);
+  const double runs_wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double runs_cpu = CpuSeconds() - cpu;
+  if (!flown.signal) WriteReplays(s.out / "failures", flown.replays, s.flight, jobs, flown.timeout);
+  const double replays_wall = std::chrono::duration<double>(Clock::now() - start).count() - runs_wall;
   const std::string stopped = flown.signal
                                   ? std::string("by ") + flight::SignalName(flown.signal) + " after " +
                                         std::to_string(flown.runs) + " of " + std::to_string(s.end - s.first) + " runs"
                                   : std::string();
   WriteResults(s.out, s.facts, s.plan, stopped);
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   // CPU time rather than wall-clock time times processes: on a busy machine the two part
-  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)\n", flown.runs,
-              wall, jobs, flown.runs > 0 ? (CpuSeconds() - cpu) / static_cast<double>(flown.runs) : 0.0);
+  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)", flown.runs,
+              runs_wall, jobs, flown.runs > 0 ? runs_cpu / static_cast<double>(flown.runs) : 0.0);
+  if (!flown.replays.empty() && !flown.signal)
+    std::printf("; the replays of %zu failed runs in %.1f s", flown.replays.size(), replays_wall);
+  std::printf("\n");
   if (flown.signal) {
     std::fflush(stdout);
     std::fprintf(stderr, "quarn: campaign stopped %s; runs.csv, the summaries and campaign.html cover them, in %s\n",

@@ -12,17 +12,14 @@
 
 #include "events.h"
 #include "flight_observer.h"
+#include "moment.h"
 #include "sample_clock.h"
 #include "world.h"
 
 namespace flight {
 
-// One moment of the flight, as a person reads it in the summary.
-struct Moment {
-  std::string what;
-  std::string vessel;
-  double t = 0, alt = 0, speed = 0;  // s since the start, m above the ground, airspeed m/s
-};
+// One moment of the flight, as a person reads it in the summary and on the pages.
+using Moment = outputs::Moment;
 
 // The largest value of a load and when it happened.
 struct Peak {
@@ -46,6 +43,8 @@ class MissionWatch : public outputs::FlightObserver {
 
   // The moments seen so far, in time order (the sequence's order for equal times).
   std::vector<Moment> Timeline() const;
+  // How many moments have been seen so far: it grows with each.
+  std::size_t Seen() const { return seen_; }
   // The moments of the sequence that have not happened (a break-up is no such moment).
   std::vector<std::string> Missing() const;
   const Peak& PeakDrag() const { return peak_drag_; }           // N
@@ -62,7 +61,7 @@ class MissionWatch : public outputs::FlightObserver {
     Moment moment;
   };
 
-  static void Record(Pending& p, const Moment& m);
+  void Record(Pending& p, const Moment& m);
   // A new peak at the moment in stamp_.
   void Stamp(Peak& peak, double value) const;
 
@@ -73,6 +72,7 @@ class MissionWatch : public outputs::FlightObserver {
   outputs::SampleClock line_clock_{kLineInterval};  // when the state lines are read next
   Peak peak_drag_, peak_decel_;
   host::Event stamp_;  // the moment of the latest peak, its storage reused
+  std::size_t seen_ = 0;
   bool lander_touchdown_ = false;
   double lander_vspeed_ = 0, lander_hspeed_ = 0;
 };

@@ -36,8 +36,7 @@ std::string ImpactWords(const host::CrashRecord& c) {
 
 std::string CrashWords(const GoalRecord& r) {
   const bool tipped = r.crash.cause == host::CrashCause::kTipped;
-  const std::string how = tipped ? Format("came to rest tipped %.1f degrees over", r.crash.tilt)
-                                 : "met the ground at " + ImpactWords(r.crash);
+  const std::string how = HowItCrashed(r.crash);
   if (!r.crashed_on.empty()) return "crashed on board " + r.crashed_on + ", which " + how;
   return tipped ? "crashed: it " + how : "crashed at " + ImpactWords(r.crash);
 }
@@ -82,6 +81,25 @@ std::string WhatHappened(host::World& world) {
 }
 
 }  // namespace
+
+host::CrashRecord CrashOf(const host::Event& e) {
+  host::CrashRecord c;
+  const std::string* cause = Text(e, "cause");
+  c.cause = !cause               ? host::CrashCause::kNone
+            : *cause == "tipped" ? host::CrashCause::kTipped
+                                 : host::CrashCause::kImpact;
+  c.speed = Number(e, "speed");
+  c.limit = Number(e, "limit");
+  c.across = Number(e, "across");
+  c.across_limit = Number(e, "across_limit");
+  c.tilt = Number(e, "tilt");
+  return c;
+}
+
+std::string HowItCrashed(const host::CrashRecord& c) {
+  return c.cause == host::CrashCause::kTipped ? Format("came to rest tipped %.1f degrees over", c.tilt)
+                                              : "met the ground at " + ImpactWords(c);
+}
 
 const char* VerdictName(Verdict v) {
   switch (v) {
@@ -146,15 +164,7 @@ void OutcomeWatch::OnEvent(host::World& world, const host::Event& e) {
     r.touchdown_hspeed = Number(e, "hspeed");
   } else if (e.event == "crash" && !r.crashed) {
     r.crashed = true;
-    const std::string* cause = Text(e, "cause");
-    r.crash.cause = !cause               ? host::CrashCause::kNone
-                    : *cause == "tipped" ? host::CrashCause::kTipped
-                                         : host::CrashCause::kImpact;
-    r.crash.speed = Number(e, "speed");
-    r.crash.limit = Number(e, "limit");
-    r.crash.across = Number(e, "across");
-    r.crash.across_limit = Number(e, "across_limit");
-    r.crash.tilt = Number(e, "tilt");
+    r.crash = CrashOf(e);
     host::Vessel* carrier = v ? v->Parent() : nullptr;
     if (carrier) r.crashed_on = carrier->name;
   } else if (e.event == "deleted") {

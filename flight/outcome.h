@@ -55,6 +55,12 @@ std::string GoalText(const host::Goal& goal);
 // the scenario throws away), "on board" (carried by another) or "in flight".
 const char* EndState(host::Vessel& v, const host::Goal& goal);
 
+// A crash event's record, as the host told it.
+host::CrashRecord CrashOf(const host::Event& e);
+// A crash in words: "met the ground at 12.31 m/s down, limit 4.3", or "came to rest tipped 63.0
+// degrees over".
+std::string HowItCrashed(const host::CrashRecord& c);
+
 // The outcome as one JSON object {"t", "verdict", "vessel", "text"}, appended.
 void AppendOutcomeJson(std::string& out, const Outcome& o);
 

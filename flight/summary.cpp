@@ -6,13 +6,13 @@
 #include "format.h"
 #include "math3.h"
 #include "surface.h"
+#include "telemetry.h"
 
 namespace flight {
 
 namespace {
 
-constexpr double kStandardGravity = 9.80665;  // m/s^2, for loads in g
-constexpr double kBreakUpDrag = 132000;       // N, the capsule's limit
+constexpr double kBreakUpDrag = 132000;  // N, the capsule's limit
 
 std::string At(const Moment& m) { return outputs::Format("at t = %.2f s, %.0f m up, %.1f m/s", m.t, m.alt, m.speed); }
 
@@ -39,7 +39,7 @@ std::string Capsule(const MissionWatch& watch) {
   const Peak& drag = watch.PeakDrag();
   if (drag.value <= 0) return "  Capsule: no aerodynamic load\n";
   return outputs::Format("  Capsule: peak deceleration %.1f m/s^2 (%.2f g) %s\n", decel.value,
-                         decel.value / kStandardGravity, At(decel.when).c_str()) +
+                         decel.value / outputs::kStandardGravity, At(decel.when).c_str()) +
          outputs::Format("           peak drag %.1f kN %s (break-up above %.0f kN)\n", drag.value / 1000,
                          At(drag.when).c_str(), kBreakUpDrag / 1000);
 }

@@ -67,8 +67,8 @@ void Field(std::string& out, const char* key, bool b) {
 
 }  // namespace
 
-LiveSession::LiveSession(LiveHub& hub, LiveSettings settings)
-    : hub_(hub), settings_(std::move(settings)), warp_(settings_.warp) {}
+LiveSession::LiveSession(LiveHub& hub, LiveSettings settings, const flight::MissionWatch* watch)
+    : hub_(hub), settings_(std::move(settings)), watch_(watch), warp_(settings_.warp) {}
 
 void LiveSession::Anchor(double sim, Clock::time_point wall) {
   anchor_sim_ = sim;
@@ -86,7 +86,7 @@ bool LiveSession::AtBoundary(host::World& world) {
       changed = true;
     }
     const Clock::time_point now = Clock::now();
-    if (!started_ && hub_.PagesSeen() > 0) {
+    if (!started_ && hub_.PagesSeen() > 0 && (start_asked_ || !settings_.start_button)) {
       started_ = true;
       Anchor(world.SimTime(), now);
       changed = true;
@@ -95,7 +95,10 @@ bool LiveSession::AtBoundary(host::World& world) {
       Publish(world, now);
       return false;
     }
-    if (changed || now >= next_publish_) {
+    // the last boundary is shown however soon after the one before: the pages keep the picture
+    // the session ended with
+    const bool last = settings_.until > 0 && world.SimTime() >= settings_.until - 0.5 * settings_.dt;
+    if (changed || last || now >= next_publish_) {
       Publish(world, now);
       changed = false;
     }
@@ -205,6 +208,9 @@ void LiveSession::Apply(host::World& world, const LiveCommand& c) {
     case LiveCommand::Stop:
       stop_ = true;
       break;
+    case LiveCommand::Start:
+      start_asked_ = true;
+      break;
     case LiveCommand::Drive:  // the hub's business
       break;
   }
@@ -266,6 +272,9 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
     Field(m, "scenario", settings_.scenario);
     Field(m, "out", settings_.out_dir);
     Field(m, "dt", settings_.dt);
+    Field(m, "mjd", world.Mjd() - world.SimTime() / 86400, "%.8f");
+    Field(m, "start_button", settings_.start_button);
+    m += ",\"flight\":" + outputs::FlightDataJson();
     // what the scenario counts as success; the `outcome` events say how it stands
     Field(m, "goal", flight::GoalText(world.MissionGoal()));
     m += ",\"planet\":{\"name\":";
@@ -288,9 +297,18 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
 }
 
 void LiveSession::PublishEvents() {
-  if (events_.empty()) return;
-  hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
-  events_.clear();
+  if (!events_.empty()) {
+    hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
+    events_.clear();
+  }
+  // the moments in words, all of them whenever there is a new one (they are few, and one read
+  // from a saved state line may come after a later event's)
+  if (watch_ && watch_->Seen() != moments_sent_) {
+    moments_sent_ = watch_->Seen();
+    text_ = "{\"type\":\"moments\",\"moments\":";
+    outputs::AppendMomentsJson(text_, watch_->Timeline());
+    hub_.Append(text_ + "}");
+  }
 }
 
 std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {

@@ -65,7 +65,20 @@ void Numbers(std::string& out, const char* key, const std::vector<double>& value
   List(out, key, values, [&](double v) { Num(out, v, decimals); });
 }
 
+// The decimals each flight datum is written with (kFlightData's order): a centimetre a second,
+// a thousandth of Mach and of g, a pascal, a tenth of a degree, a tenth of a kilogram.
+constexpr int kFlightDecimals[kFlightDataCount] = {2, 2, 3, 0, 3, 1, 1, 1, 1, 1};
+
 }  // namespace
+
+std::string FlightDataJson() {
+  std::string out = "[";
+  for (std::size_t k = 0; k < kFlightDataCount; ++k) {
+    if (k) out += ',';
+    host::AppendJsonString(out, kFlightData[k]);
+  }
+  return out + ']';
+}
 
 void AppendGeometryJson(std::string& out, const ReplayGeometry& g) {
   out += "{\"name\":";
@@ -74,6 +87,9 @@ void AppendGeometryJson(std::string& out, const ReplayGeometry& g) {
   host::AppendJsonString(out, g.class_name);
   Key(out, "size");
   Num(out, g.size, 4);
+  Key(out, "propellant_max");
+  Num(out, g.propellant_max, 3);
+  List(out, "main", g.main, [&](int th) { out += std::to_string(th); });
   Key(out, "cs");
   Vec(out, g.cross_sections, 4);
   List(out, "touchdown", g.touchdown, [&](const VECTOR3& p) { Vec(out, p, 4); });
@@ -182,6 +198,15 @@ void AppendFrameJson(std::string& out, const ReplayFrame& f, const std::vector<R
     List(out, "meshes", s.meshes, [&](int m) { out += std::to_string(m); });
     Key(out, "parent");
     out += std::to_string(s.parent);
+    Key(out, "flight");
+    out += '[';
+    for (std::size_t k = 0; k < kFlightDataCount; ++k) {
+      if (k) out += ',';
+      Num(out, s.flight[k], kFlightDecimals[k]);
+    }
+    out += ']';
+    Key(out, "navmodes");
+    out += std::to_string(s.navmodes);
     out += '}';
   });
   out += '}';
@@ -192,7 +217,7 @@ namespace {
 // One vessel's run of consecutive kept frames, its values column by column.
 struct Track {
   std::size_t vessel = 0, first = 0, count = 0;
-  std::string pos, q, alt, speed, anims, thrust, streams, areas, refs, meshes, parent;
+  std::string pos, q, alt, speed, anims, thrust, streams, areas, refs, meshes, parent, flight, navmodes;
 };
 
 template <typename Values>
@@ -219,6 +244,8 @@ void AddState(Track& k, const ReplayVesselState& s) {
   Append(k.refs, s.refs, 3);
   Append(k.meshes, s.meshes, 0);
   Append(k.parent, {static_cast<double>(s.parent)}, 0);
+  for (std::size_t i = 0; i < kFlightDataCount; ++i) Append(k.flight, {s.flight[i]}, kFlightDecimals[i]);
+  Append(k.navmodes, {static_cast<double>(s.navmodes)}, 0);
 }
 
 }  // namespace
@@ -255,7 +282,12 @@ void BuildData(const ReplayInput& in, DataPieces& d) {
   host::AppendJsonString(out, r.Planet().name);
   Key(out, "radius");
   Num(out, r.Planet().radius, 1);
-  out += "},\"vessels\":[";
+  out += "},\"mjd\":";
+  Num(out, r.StartMjd(), 8);
+  out += ",\"flight\":" + FlightDataJson();
+  out += ",\"moments\":";
+  AppendMomentsJson(out, in.moments);
+  out += ",\"vessels\":[";
   for (std::size_t i = 0; i < r.Geometries().size(); ++i) {
     if (i) out += ',';
     AppendGeometryJson(out, r.Geometries()[i]);
@@ -325,6 +357,8 @@ void BuildData(const ReplayInput& in, DataPieces& d) {
     column("refs", k.refs);
     column("meshes", k.meshes);
     column("parent", k.parent);
+    column("flight", k.flight);
+    column("navmodes", k.navmodes);
     out += '}';
   }
   // what happened, without the configuration changes: those the frames show

@@ -189,6 +189,9 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   const std::vector<std::string> telemetry = LinesOf(Slurp(dir_ / "rerun" / "telemetry.csv"));
   ASSERT_GT(telemetry.size(), 1u);
   EXPECT_NEAR(std::stod(telemetry.back()), std::stod(failed->at("end_t")), 0.1);
+  // the first failed run of its kind has a replay, the page `quarn run` of it writes
+  ASSERT_TRUE(whole.count(name + ".replay.html"));
+  EXPECT_TRUE(whole.at(name + ".replay.html") == Slurp(dir_ / "rerun" / "replay.html"));
 }
 
 TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {

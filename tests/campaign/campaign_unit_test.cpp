@@ -18,6 +18,7 @@
 #include "math3.h"
 #include "mission.h"
 #include "outcomes.h"
+#include "replays.h"
 #include "sampling.h"
 #include "scenario.h"
 #include "world.h"
@@ -160,13 +161,20 @@ TEST(Aggregation, WhereNothingLandsTheTouchdownSpeedRanksTheInputs) {
   EXPECT_LT(std::fabs(s.drivers[1].vspeed_correlation), 0.3);
 }
 
+// A moment of the mission watch's, by its name alone.
+flight::Moment Named(const char* what) {
+  flight::Moment m;
+  m.what = what;
+  return m;
+}
+
 // The records of flights as the world leaves them. One that landed: the sequence flown, the
 // lander let go by the capsule, at rest within its limits, the goal met.
 FlightRecord Landed() {
   FlightRecord f;
   for (const char* what : {"capsule released", "lander created", "parachute deployed", "heat shield jettisoned",
                            "lander released", "lander touchdown", "goal met"})
-    f.moments.push_back({what, "", 0, 0, 0});
+    f.moments.push_back(Named(what));
   f.outcome.verdict = flight::Verdict::kMet;
   f.outcome.vessel = "Velquin";
   flight::GoalRecord& lander = f.outcome.record;
@@ -197,8 +205,7 @@ FlightRecord Crashed(host::CrashCause cause, double propellant) {
 // heat shield jettisoned: the capsule falls on as it is.
 FlightRecord BrokenUp() {
   FlightRecord f;
-  for (const char* what : {"capsule released", "lander created", "capsule broke up"})
-    f.moments.push_back({what, "", 0, 0, 0});
+  for (const char* what : {"capsule released", "lander created", "capsule broke up"}) f.moments.push_back(Named(what));
   f.outcome.verdict = flight::Verdict::kFailed;
   f.outcome.vessel = "Velquin";
   flight::GoalRecord& lander = f.outcome.record;
@@ -209,6 +216,23 @@ FlightRecord BrokenUp() {
   capsule.landed = capsule.crashed = true;
   f.ends = {capsule};
   return f;
+}
+
+TEST(Replays, TheFirstFiveOfEachFailureAndNoneOfLandingsOrFaults) {
+  using O = Outcome;
+  const std::vector<O> runs = {O::CrashHard, O::Landed,    O::CrashHard,  O::Fault,     O::CrashTipped,
+                               O::CrashHard, O::CrashHard, O::Landed,     O::CrashHard, O::CrashHard,
+                               O::Fault,     O::CrashHard, O::CrashTipped};
+  ReplayPicker picker;
+  std::vector<long> picked;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    RunRow r;
+    r.index = static_cast<long>(i);
+    r.outcome = runs[i];
+    if (picker.Take(r)) picked.push_back(r.index);
+  }
+  EXPECT_EQ(picked, (std::vector<long>{0, 2, 4, 5, 6, 8, 12}));
+  EXPECT_EQ(ReplayFileName(153), "run-0153.replay.html");
 }
 
 TEST(Outcomes, EachFromTheRecordOfItsFlight) {

@@ -187,6 +187,17 @@ TEST_F(MissionTest, EveryStepOfTheSequenceInOrderAtItsConditions) {
         "peak drag", "propellant left", "m from the capsule", "times faster"})
     EXPECT_NE(fly_.out.find(moment, at), std::string::npos) << moment;
   EXPECT_EQ(fly_.out.find("Did not happen"), std::string::npos);
+
+  // the parachute is named open when the capsule takes the open canopy's size (read from its
+  // saved state line every 0.1 s: up to 0.1 s after)
+  const json* opened = First(events, "config", kCapsuleClass, "SetSize");
+  ASSERT_NE(opened, nullptr);
+  const std::size_t line = fly_.out.find("  parachute open ", at);
+  ASSERT_NE(line, std::string::npos) << fly_.out;
+  double t_open = 0;
+  ASSERT_EQ(std::sscanf(fly_.out.c_str() + line, " parachute open KTX_Capsule %lf", &t_open), 1);
+  EXPECT_GE(t_open, (*opened)["t"].get<double>() - 1e-9);
+  EXPECT_LE(t_open, (*opened)["t"].get<double>() + 0.1 + 1e-9);
 }
 
 TEST_F(MissionTest, TwoRunsWriteTheSameBytes) {

@@ -1,9 +1,10 @@
 // quarn live flown from a real browser: starts `quarn live` on the bus's cruise, opens the page it
 // prints in headless Chromium (software WebGL), and flies as a person would on the page's
 // keyboard: G, K, then Shift+keypad 8 held for a second. The events must record the keys, the
-// wings unfold, the bus turn nose down, the display show its velocity budget; a second page only
-// watches. The page's Stop must end the session with every output whole and the page's status
-// line saying the run's outcome as events.jsonl's last outcome event does, and live.keys must fly
+// wings unfold, the bus turn nose down, the display show its velocity budget, the bus's trail
+// grow as it flies; a second page only watches. The page's Stop must end the session with every
+// output whole and the page's status line saying the run's outcome as events.jsonl's last outcome
+// event does, and live.keys must fly
 // the session again to the same final.scn.
 //
 //   node live_test.mjs --quarn EXE [--screenshots DIR] -- live SCENARIO [QUARN_ARGS...]
@@ -66,6 +67,16 @@ async function checkSession(dir, opts) {
       await watcher.waitForFunction(() => window.quarnLive.errors.length > 0, null, { timeout: 10000 });
 
       const bus = () => live(() => window.quarnLive.frame.vessels.find((v) => v.name === "Bus"));
+      // the points the view draws of the bus's trail, and how far its last kept point is from
+      // where the bus is, against how far the bus flies between two points (half a second)
+      const trail = () => live(() => {
+        const l = window.quarnLive, s = l.frame.vessels.find((v) => v.name === "Bus");
+        const tr = l.view.scene.trails[s.vessel];
+        const last = tr ? tr.pointBefore(Infinity) : null;
+        const gap = last ? Math.hypot(...last.map((x, k) => x - s.pos[k])) : Infinity;
+        return { drawn: tr ? tr.drawn() : 0, gap, reach: s.speed * 0.6 + 1, t: l.frame.t };
+      });
+      const trail0 = await trail();
       const before = await bus();
       await page.locator("#scene").click();
       await page.keyboard.press("KeyG");
@@ -80,6 +91,11 @@ async function checkSession(dir, opts) {
       await page.waitForTimeout(1500);
       const after = await bus();
       const state = await live(() => window.quarnLive.state);
+      const trail1 = await trail();
+      // a point every half second of flight: the trail grows with the flight and keeps up with it
+      check(trail1.drawn > trail0.drawn + 2 && trail1.gap <= trail1.reach,
+        `the bus's trail does not grow with its flight: ${trail0.drawn} points at t ${trail0.t.toFixed(1)} s, ` +
+        `${trail1.drawn} at ${trail1.t.toFixed(1)} s, its last ${trail1.gap.toFixed(0)} m behind the bus`);
       if (opts.screenshots) await page.screenshot({ path: join(opts.screenshots, "live-bus-cruise.png") });
 
       const keys = (await live(() => window.quarnLive.events)).filter((e) => e.event === "key").map((e) => e.key);
