@@ -195,9 +195,9 @@ class EmbeddedFrames {
       draw();
     },
     setView(az, el, zoom) { Object.assign(view.rig, { az, el, zoom }); draw(); },
-    // a vessel's drawn bounding box now, and the height of its lowest drawn point above the
-    // drawn ground (host planet frame, m)
-    bounds: (name) => view.bounds(name),
+    // a vessel's drawn bounding box now (host planet frame, or the frame of the vessel named
+    // second), and the height of its lowest drawn point above the drawn ground (m)
+    bounds: (name, frameOf) => view.bounds(name, frameOf),
     clearance: (name) => view.clearance(name),
     // what the drawing holds and shows: a vessel's parts' roles, its cells' faces, the labels,
     // the sky just over the horizon, the ground under a vessel's shadow

@@ -11,8 +11,9 @@ QuarnScene.modelKit = (() => {
   const Y = new THREE.Vector3(0, 1, 0);
 
   // The surfaces a model is drawn with: lit and matte, lit and soft (cloth, double-sided
-  // everywhere), glowing (lit by nothing), and thin lines.
-  const KINDS = ["matte", "cloth", "glow", "lines"];
+  // everywhere), glowing (lit by nothing), thin lines, and the heat of entry (a glow that
+  // shows as much as the air heats the vessel, set by its view).
+  const KINDS = ["matte", "cloth", "glow", "lines", "heat"];
 
   // A matrix that takes the +y axis to `axis` and the origin to `at`.
   function alongAxis(at, axis) {
@@ -116,7 +117,8 @@ QuarnScene.modelKit = (() => {
         const g = merge(list);
         const obj = kind === "lines" ? new THREE.LineSegments(g, materials.lines) : new THREE.Mesh(g, materials[kind]);
         obj.userData.kind = kind;
-        obj.castShadow = kind !== "glow" && kind !== "lines";
+        obj.castShadow = kind === "matte" || kind === "cloth";
+        if (kind === "heat") obj.userData.effect = true;
         node.add(obj);
       }
       node.userData.roles = [...this.roles];
@@ -200,6 +202,8 @@ QuarnScene.modelKit = (() => {
       cloth: lit(),
       glow: new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide }),
       lines: new THREE.LineBasicMaterial({ vertexColors: true }),
+      heat: new THREE.MeshBasicMaterial({ vertexColors: true, transparent: true, opacity: 0, blending: THREE.AdditiveBlending,
+        depthWrite: false, side: THREE.DoubleSide }),
     };
     return shared;
   }

@@ -114,7 +114,7 @@ QuarnScene.Scene = (() => {
       for (const s of frame.vessels) {
         const v = this.vessels[s.vessel];
         if (!v) continue;
-        v.apply(s, frame.t);
+        v.apply(s, frame.t, this.planet.air);
         seen.add(s.vessel);
       }
       this.vessels.forEach((v, i) => { if (!seen.has(i)) v.group.visible = false; });

@@ -112,7 +112,8 @@ QuarnScene.View = (() => {
       if (!s) return;
       const t = this.frame.t;
       const v = this.framed(s);
-      const { eye, target } = this.rig.place(this.mode, v, this.observer);
+      const { eye, target, fov } = this.rig.place(this.mode, v, this.observer);
+      if (this.scene.camera.fov !== fov) this.scene.camera.fov = fov;
       // trails so far (or whole), each reaching its vessel where it is now
       for (const [i, tr] of this.scene.trails.entries()) {
         if (!tr) continue;
@@ -122,10 +123,10 @@ QuarnScene.View = (() => {
       }
       for (const e of this.events) e.marker.visible = this.paths !== "none" && (this.paths === "whole" || e.t <= t + 1e-6);
       this.placeCue(s);
-      this.scene.render(eye.toArray(), target.toArray(), v.vessel);
       // markers keep a size on the screen
-      const perPixel = this.perPixel(eye.distanceTo(target));
       for (const e of this.events) e.marker.scale.setScalar(4 * this.perPixel(eye.distanceTo(V3(e.pos))));
+      this.scene.render(eye.toArray(), target.toArray(), v.vessel);
+      const perPixel = this.perPixel(eye.distanceTo(target));
       this.placeScale(perPixel);
       if (this.showLabels) this.placeLabels(s);
       else this.labels.layout(this.scene, [], this.size.w, this.size.h);
@@ -274,9 +275,11 @@ QuarnScene.View = (() => {
 
     // ---- what the pages answer for tests and curious readers (host planet frame, metres)
 
-    bounds(name) {
+    // a vessel's drawn box in the planet's frame, or in another vessel's
+    bounds(name, frameOf) {
       const v = this.scene.vessels[this.vesselIndex(name)];
-      return v && v.group.visible ? v.bounds() : null;
+      const f = frameOf ? this.scene.vessels[this.vesselIndex(frameOf)] : null;
+      return v && v.group.visible && (!frameOf || (f && f.group.visible)) ? v.bounds(f) : null;
     }
     clearance(name) {
       const v = this.scene.vessels[this.vesselIndex(name)];

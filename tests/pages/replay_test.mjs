@@ -66,17 +66,21 @@ const inside = (a, b) => [0, 1, 2].every((k) => a.min[k] >= b.min[k] && a.max[k]
 
 // The mission as drawn, from the page's own answers and its scene.
 async function checkScene(page, events) {
-  // the lander wholly inside the capsule from its creation to its release
+  // the lander wholly inside the capsule from its creation to its release: its drawn box inside
+  // the capsule's, both in the planet's frame and in the capsule's own (where the boxes are tight)
   const made = events.find((e) => e.event === "attached" && e.vessel === "Velquin");
   const freed = events.find((e) => e.event === "detached" && e.vessel === "Velquin");
   if (!made || !freed) throw new Error("the run has no lander carried and released");
   for (let t = made.t + 0.5; t < freed.t; t += (freed.t - made.t) / 12) {
-    const [lander, capsule] = await page.evaluate((t) => {
-      window.quarnReplay.setTime(t);
-      return [window.quarnReplay.bounds("Velquin"), window.quarnReplay.bounds("KTX_Capsule")];
+    const boxes = await page.evaluate((t) => {
+      const q = window.quarnReplay;
+      q.setTime(t);
+      return [[q.bounds("Velquin"), q.bounds("KTX_Capsule")], [q.bounds("Velquin", "KTX_Capsule"), q.bounds("KTX_Capsule", "KTX_Capsule")]];
     }, t);
-    check(lander && capsule && inside(lander, capsule),
-      `at t ${t.toFixed(1)} s the lander's drawn box ${JSON.stringify(lander)} is not inside the capsule's ${JSON.stringify(capsule)}`);
+    for (const [[lander, capsule], frame] of boxes.map((b, k) => [b, k ? "the capsule's frame" : "the planet's frame"])) {
+      check(lander && capsule && inside(lander, capsule),
+        `at t ${t.toFixed(1)} s, in ${frame}, the lander's drawn box ${JSON.stringify(lander)} is not inside the capsule's ${JSON.stringify(capsule)}`);
+    }
   }
   // at the end, every vessel resting on its base (its touchdown points on the ground) touches
   // the ground with its lowest drawn point
