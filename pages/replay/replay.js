@@ -145,9 +145,15 @@ class EmbeddedFrames {
   view.onModeChange = (mode) => { ui.camera.value = mode; };
   view.onChange = () => draw();
 
+  // The clock and the scrubber follow the time at most ten times a second while playing: what
+  // changes on the page every frame costs software rendering a raster each time.
+  let shownAt = 0;
   function draw() {
     view.setFrame(source.frameAt(state.t));
     view.draw();
+    const now = performance.now();
+    if (state.playing && now - shownAt < 100) return;
+    shownAt = now;
     const s = view.followed();
     ui.clock.firstChild.textContent = `t = ${state.t.toFixed(2)} s`;
     if (s) ui.clock.lastChild.textContent = `${data.vessels[s.vessel].name}: ${(s.alt / 1000).toFixed(3)} km, ${s.speed.toFixed(1)} m/s`;
@@ -161,6 +167,7 @@ class EmbeddedFrames {
     state.playing = on;
     ui.play.textContent = on ? "Pause" : "Play";
     last = performance.now();
+    if (!on) draw();
   }
   function resize() {
     view.resize($("view").clientWidth, $("view").clientHeight);

@@ -90,13 +90,19 @@ QuarnScene.Labels = (() => {
       return false;
     }
 
+    // A label's text is redrawn at most four times a second (numbers that change every frame
+    // cost software rendering a raster each time); it moves every frame.
     show(it, at, text) {
       const on = at !== null;
       if (it.el.hidden === on) it.el.hidden = !on;
       if (!on) return;
       const moved = `translate(${Math.round(at[0])}px, ${Math.round(at[1])}px)`;
       if (it.placed !== moved) it.el.style.transform = it.placed = moved;
-      if (text !== undefined && it.text !== text) it.el.textContent = it.text = text;
+      const now = performance.now();
+      if (text !== undefined && it.text !== text && (now - (it.written || 0) > 250 || !it.text)) {
+        it.el.textContent = it.text = text;
+        it.written = now;
+      }
     }
 
     // The labels shown now, where they stand: [{key, text, x, y, w, h}] (pixels).
