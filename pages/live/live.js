@@ -329,7 +329,7 @@
     const s = followed();
     if (!view || !s) return;
     if (view.follow !== s.vessel) { view.follow = s.vessel; view.resetCamera(); }
-    view.draw();
+    view.draw(true);
     live.ready = true;
   }
 

@@ -150,7 +150,7 @@ class EmbeddedFrames {
   let shownAt = 0;
   function draw() {
     view.setFrame(source.frameAt(state.t));
-    view.draw();
+    view.draw(state.playing);
     const now = performance.now();
     if (state.playing && now - shownAt < 100) return;
     shownAt = now;

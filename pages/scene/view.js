@@ -107,7 +107,10 @@ QuarnScene.View = (() => {
       return d.lengthSq() > 1e-8 ? d.normalize() : null;
     }
 
-    draw() {
+    // Draws the frame; `steady` while frames come one after another (playing, live), when the
+    // labels' numbers need not change every frame.
+    draw(steady = false) {
+      this.steady = steady;
       const s = this.followed();
       if (!s) return;
       const t = this.frame.t;
@@ -176,7 +179,7 @@ QuarnScene.View = (() => {
         if (V3(dir).lengthSq() < 0.5) continue;
         wanted.push({ key, cls: `dir ${key}`, text, world: sc.toWorld(eye.clone().addScaledVector(V3(dir), far).toArray()), priority: 30 });
       }
-      this.labels.layout(sc, wanted, this.size.w, this.size.h);
+      this.labels.layout(sc, wanted, this.size.w, this.size.h, this.steady);
     }
 
     // A drop line from the followed vessel to the ground, with a ring where it meets it.
