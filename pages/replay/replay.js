@@ -103,7 +103,7 @@ class EmbeddedFrames {
   const atEnd = source.frameAt(source.end);
   const lowest = atEnd.vessels.length ? atEnd.vessels.reduce((a, b) => (a.alt < b.alt ? a : b)) : null;
   const site = touchdown ? touchdown.pos : lowest ? lowest.pos : null;
-  if (site && data.planet.radius > 0) view.setSite(site, atEnd);
+  if (site && data.planet.radius > 0) view.setSite(site, atEnd, touchdown ? "landing site" : "site");
 
   // the timeline's marks
   const span = Math.max(1e-9, source.end - source.start);

@@ -58,9 +58,10 @@ QuarnScene.View = (() => {
       }
     }
 
-    // The landing site (host point on the ground); a person watching stands a little away from
-    // it, clear of the vessels resting there at `frame`.
-    setSite(point, frame) {
+    // The site (host point on the ground: where the landing was, or the vessels stand); a person
+    // watching stands a little away from it, clear of the vessels resting there at `frame`.
+    setSite(point, frame, name = "landing site") {
+      this.siteName = name;
       const R = this.scene.planet.radius;
       const p = V3(point).setLength(R);
       this.site = p.toArray();
@@ -171,7 +172,7 @@ QuarnScene.View = (() => {
           world: sc.toWorld(e.pos), priority: 10 + e.t / 1e6 });
       }
       if (this.site && this.mode !== "site") {
-        wanted.push({ key: "site", cls: "site", text: "landing site", world: sc.toWorld(this.site), priority: 20 });
+        wanted.push({ key: "site", cls: "site", text: this.siteName, world: sc.toWorld(this.site), priority: 20 });
       }
       // the Sun and the Earth, where they stand in the sky
       const far = 0.5 * sc.camera.far, eye = sc.toHost(sc.camera.position);
