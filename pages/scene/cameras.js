@@ -101,5 +101,5 @@ QuarnScene.cameras = (() => {
     return best;
   }
 
-  return { Rig, MODES, FOV, horizonFrame, framing, EYE_HEIGHT, observerSpot };
+  return { Rig, MODES, horizonFrame, observerSpot };
 })();

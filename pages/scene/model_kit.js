@@ -208,16 +208,5 @@ QuarnScene.modelKit = (() => {
     return shared;
   }
 
-  // A profile point list for a circle arc about (cr, ca) from angle t0 to t1 (radians, measured
-  // from the +radius direction toward +along), n steps: shoulders and rounded edges.
-  function arc(cr, ca, rho, t0, t1, n = 8) {
-    const out = [];
-    for (let i = 0; i <= n; i++) {
-      const t = t0 + ((t1 - t0) * i) / n;
-      out.push([cr + rho * Math.cos(t), ca + rho * Math.sin(t)]);
-    }
-    return out;
-  }
-
-  return { Part, materials, light, alongAxis, basis, arc, V3 };
+  return { Part, materials, light, V3 };
 })();

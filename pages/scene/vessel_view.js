@@ -14,7 +14,6 @@ QuarnScene.VesselView = (() => {
       this.group.visible = false;
       this.group.userData.vessel = geom.name;
       const model = QuarnScene.models.build(geom);
-      this.standIn = model.standIn;
       // the animated parts: [{node, mesh, group}]
       this.moving = [];
       this.meshes = model.meshes.map((m) => {

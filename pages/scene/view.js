@@ -6,7 +6,7 @@
 var QuarnScene = QuarnScene || {};
 
 QuarnScene.View = (() => {
-  const { Rig, MODES, horizonFrame } = QuarnScene.cameras;
+  const { Rig, MODES } = QuarnScene.cameras;
   const V3 = (a) => (a.isVector3 ? a.clone() : new THREE.Vector3(a[0], a[1], a[2]));
   const HEIGHT_CUE = 30e3;  // m: the drop line to the ground below this height
   const NICE = [1, 2, 5];
@@ -22,7 +22,7 @@ QuarnScene.View = (() => {
       this.follow = 0;
       this.paths = "sofar";   // "sofar", "whole" or "none"
       this.showLabels = true;
-      this.events = [];       // {t, text, pos (host point), vessel}
+      this.events = [];       // moments marked: {t, vessel, names, pos (host point), marker}
       this.site = null;       // host point on the ground where the landing was
       this.observer = null;   // and where a person watching it stands
       this.frame = null;
