@@ -15,7 +15,7 @@ QuarnScene.Scene = (() => {
   const TRAIL_COLOURS = [0x7fd0ff, 0xffa64d, 0xb58cff, 0x7dff9a, 0xff7da8, 0xfff27d];
   // shadows while the camera's vessel is within this many of its own sizes of the ground
   const SHADOW_HEIGHT = 40;
-  const SHADOW_MAP = 1024;
+  const SHADOW_MAP = 512;  // texels across a map that covers only the vessel and its shadow
 
   // Whether WebGL draws in software here: then the page spends its pixels carefully.
   function softwareRenderer() {
