@@ -10,7 +10,8 @@
   const NOSE_RADIUS = 12;  // m: blunt, so that the lander's pads (r 1.08 m, z 0.11 m) stay inside
   const SHOULDER = 0.35;  // m: radius of the rounded edge
   const THICKNESS = 0.025;  // m: ablator and structure
-  const CHAR = 0x4b3426, BACK = 0xb9b2a3;
+  const CHAR = 0x4b3426, BACK = 0xb9b2a3, HEAT = 0xff7a30;
+  const SHOCK = 0.18;  // m: how far ahead of the shield the hot shock layer stands
 
   // The outer profile [r, z] from the nose to the rim: the nose sphere, then the shoulder arc
   // tangent to it that ends on the rim. The two angles come from bisection on the rim's height.
@@ -48,6 +49,10 @@
     // the back: the outer face moved back by the thickness, never behind the rim's plane
     const back = outer.slice().reverse().map(([r, z]) => [r, Math.max(0, z - THICKNESS)]);
     part.lathe(back, BACK, { segments: 36 });
+    // the shock layer of entry: a shell ahead of the shield, wrapping past its rim
+    const shock = outer.map(([r, z]) => [r * 1.06, z + SHOCK * (1 - 0.6 * (r / RIM) ** 2)]);
+    shock.push([RIM * 1.2, -0.5]);
+    part.lathe(shock, HEAT, { segments: 36, kind: "heat" });
     return part;
   });
 

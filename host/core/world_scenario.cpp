@@ -99,6 +99,7 @@ void World::LoadScenario(const Scenario& sc) {
       v.state.crashed = true;
       v.state.crash = st.crash;
       Event crash = MakeEvent("crash", &v);
+      crash.Add("cause", std::string(CrashCauseName(st.crash.cause)));
       AddCrashFields(*this, v, st.crash, crash);
       events_.Emit(std::move(crash.Add("restored", true)));
     }

@@ -166,21 +166,6 @@ struct Ground {
   }
 };
 
-// How the ground turns over h: a body-fixed vector at the end is Q times itself at the start
-// (b x spin = (-spin) x b: the right-hand turn about -spin).
-MATRIX3 GroundTurn(const VECTOR3& spin, double h) {
-  const double rate = length(spin), angle = rate * h;
-  if (!(angle > 0)) return Identity3();
-  if (angle > 1e-3) return AxisAngle(spin / -rate, angle);
-  // a planet turns a few millionths of a radian in a step: Rodrigues' formula by its series,
-  // exact to far below rounding there, without its trigonometry
-  const VECTOR3 a = spin / -rate;
-  const double a2 = angle * angle, s = angle * (1 - a2 / 6), k = a2 / 2 * (1 - a2 / 12), c = 1 - k;
-  return {c + a.x * a.x * k,       a.x * a.y * k - a.z * s, a.x * a.z * k + a.y * s,
-          a.y * a.x * k + a.z * s, c + a.y * a.y * k,       a.y * a.z * k - a.x * s,
-          a.z * a.x * k - a.y * s, a.z * a.y * k + a.x * s, c + a.z * a.z * k};
-}
-
 struct Gathering {
   const Body& body;
   const RigidState& s;
@@ -237,6 +222,20 @@ void AddPoint(Gathering& g, Vessel& owner, int index, const VECTOR3& p_root, con
 }
 
 }  // namespace
+
+// b x spin = (-spin) x b: the right-hand turn about -spin
+MATRIX3 GroundTurn(const VECTOR3& spin, double h) {
+  const double rate = length(spin), angle = rate * h;
+  if (!(angle > 0)) return Identity3();
+  if (angle > 1e-3) return AxisAngle(spin / -rate, angle);
+  // a planet turns a few millionths of a radian in a step: Rodrigues' formula by its series,
+  // exact to far below rounding there, without its trigonometry
+  const VECTOR3 a = spin / -rate;
+  const double a2 = angle * angle, s = angle * (1 - a2 / 6), k = a2 / 2 * (1 - a2 / 12), c = 1 - k;
+  return {c + a.x * a.x * k,       a.x * a.y * k - a.z * s, a.x * a.z * k + a.y * s,
+          a.y * a.x * k + a.z * s, c + a.y * a.y * k,       a.y * a.z * k - a.x * s,
+          a.z * a.x * k - a.y * s, a.z * a.y * k + a.x * s, c + a.z * a.z * k};
+}
 
 void GatherContacts(const Composite& c, const Body& body, const RigidState& s, double accel, double h,
                     ContactSet& set) {
@@ -409,11 +408,13 @@ ContactOutcome ContactStep(ContactSet& set, const ContactLoads& L, const VECTOR3
       Ground::Friction(y, q.bound, f);
       for (int j = 0; j < 6; ++j) grad.e[j] -= h * (fn * q.jn.e[j] + f[0] * q.jt[0].e[j] + f[1] * q.jt[1].e[j]);
     }
-    // no point's velocity would change by more than the tolerance (H is A0 and more, so its
-    // step is shorter than A0's): done without a solve, as a vessel at rest mostly is
-    if (std::sqrt(grad.e[0] * grad.e[0] + grad.e[1] * grad.e[1] + grad.e[2] * grad.e[2]) / L.mass +
-            std::sqrt(grad.e[3] * grad.e[3] + grad.e[4] * grad.e[4] + grad.e[5] * grad.e[5]) / least_inertia * extent <=
-        tolerance) {
+    // no point's velocity would change by more than the tolerance: done without a solve, as a
+    // vessel at rest mostly is. H is A0 and more, so Newton's step d = -H^-1 grad has
+    // d A0 d <= d H d = -grad d <= grad A0^-1 grad <= e, and so |dv|^2 <= e / m and
+    // |dws|^2 <= e / (least inertia)
+    const double e = (grad.e[0] * grad.e[0] + grad.e[1] * grad.e[1] + grad.e[2] * grad.e[2]) / L.mass +
+                     (grad.e[3] * grad.e[3] + grad.e[4] * grad.e[4] + grad.e[5] * grad.e[5]) / least_inertia;
+    if (std::sqrt(e / L.mass) + std::sqrt(e / least_inertia) * extent <= tolerance) {
       out.converged = true;
       break;
     }

@@ -71,6 +71,10 @@ constexpr double kDefaultHorizontalImpactSpeed = 1.2;  // m/s
 // but the ground). Each point's friction spring is read from its member's state.
 void GatherContacts(const Composite& c, const Body& body, const RigidState& s, double accel, double h, ContactSet& set);
 
+// How the ground turns over h with the body's rate `spin` (global axes, the design's convention):
+// a body-fixed vector at the end is Q times itself at the start.
+MATRIX3 GroundTurn(const VECTOR3& spin, double h);
+
 // Time (s, from now) until the first point meets the ground, each point falling at its present
 // speed under g (m/s^2); 0 if a point touches already, h or more when none will within h.
 double TimeToContact(const ContactSet& set, const RigidState& s, double g, double h);

@@ -56,12 +56,15 @@ void GroundSpeeds(const Body& b, const RigidState& s, double& vspeed, double& hs
   hspeed = length(rel - up * vspeed);
 }
 
-// A vessel that hit too fast stops where it met the ground: lifted out of it, moving and
-// turning with it.
-void StopOnSurface(const Body& b, double depth, RigidState& s) {
-  s.r += UpAt(s.r) * depth;
+// A vessel that hit too fast stops where it met the ground: lifted out of it, and moving and
+// turning with it for the rest of the step.
+void StopOnSurface(const Body& b, double depth, double rest, RigidState& s) {
+  const VECTOR3 spin = b.pole * b.AngularRate();
+  const MATRIX3 Q = GroundTurn(spin, rest);
+  s.r = Mul(Q, s.r + UpAt(s.r) * depth);
+  s.R = Mul(Q, s.R);
   s.v = b.SurfaceVelocity(s.r);
-  s.w = TMul(s.R, b.pole * b.AngularRate());
+  s.w = TMul(s.R, spin);
 }
 
 bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -138,7 +141,7 @@ Impact Move(World& world, const Composite& c, const ForceSum& sum, const MATRIX3
       impact.contact = true;
       impact.body = false;
       s = met;
-      StopOnSurface(body, out.deepest, s);
+      StopOnSurface(body, out.deepest, rest, s);
       for (int i = 0; i < c.count; ++i)
         std::fill(c.members[i].v->state.stretch.begin(), c.members[i].v->state.stretch.end(), VECTOR3{0, 0, 0});
       return impact;
@@ -161,14 +164,20 @@ void RecordContact(World& world, const Composite& c, const Impact& impact, doubl
       e.t = world.SimTime() - dt + m.t;
       e.alt = m.alt;
       e.airspeed = std::sqrt(m.vspeed * m.vspeed + m.hspeed * m.hspeed);
-      return e.Add("vspeed", m.vspeed).Add("hspeed", m.hspeed);
+      return e;
     };
-    if (st.in_flight_since_contact) world.Events().Emit(at("touchdown", root, impact.touch));
+    if (st.in_flight_since_contact) {
+      const Moment& m = impact.touch;
+      world.Events().Emit(at("touchdown", root, m).Add("vspeed", m.vspeed).Add("hspeed", m.hspeed));
+    }
     const CrashRecord& crash = impact.crash;
     for (int i = 0; i < c.count && crash.cause != CrashCause::kNone; ++i) {
       Vessel& v = *c.members[i].v;
       if (v.state.crashed) continue;
-      Event e = crash.cause == CrashCause::kImpact ? at("crash", v, impact.judged) : world.MakeEvent("crash", &v);
+      const bool hit = crash.cause == CrashCause::kImpact;
+      Event e = hit ? at("crash", v, impact.judged) : world.MakeEvent("crash", &v);
+      e.Add("cause", std::string(CrashCauseName(crash.cause)));
+      if (hit) e.Add("vspeed", impact.judged.vspeed).Add("hspeed", impact.judged.hspeed);
       AddCrashFields(world, v, crash, e);
       world.Events().Emit(std::move(e));
       v.state.crashed = true;
@@ -244,7 +253,6 @@ double HorizontalImpactLimit(const Vessel& v) {
 }
 
 void AddCrashFields(const World& world, const Vessel& v, const CrashRecord& crash, Event& e) {
-  e.Add("cause", std::string(CrashCauseName(crash.cause)));
   if (crash.cause == CrashCause::kImpact)
     e.Add("speed", crash.speed)
         .Add("limit", crash.limit)

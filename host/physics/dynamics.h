@@ -26,11 +26,11 @@ void StepDynamics(World& world, double dt);
 double ImpactLimit(const Vessel& v);
 double HorizontalImpactLimit(const Vessel& v);
 
-// The fields of a crash event of `v` that say what the crash was: its "cause"; for an impact
-// "speed" and "limit" (the fastest a part came down at the ground and the class's limit, m/s),
-// "across" and "across_limit" (the fastest a part moved over it as it met it, and that limit) and
-// "passed" ("down", "across" or "both"); for a vessel tipped, "tilt" (degrees of its base from
-// level); and "discarded" true for a vessel the scenario discards (goal.h).
+// The fields of a crash event of `v` that say what the crash was, after its "cause": for an
+// impact "speed" and "limit" (the fastest a part came down at the ground and the class's limit,
+// m/s), "across" and "across_limit" (the fastest a part moved over it as it met it, and that
+// limit) and "passed" ("down", "across" or "both"); for a vessel tipped, "tilt" (degrees of its
+// base from level); and "discarded" true for a vessel the scenario discards (goal.h).
 void AddCrashFields(const World& world, const Vessel& v, const CrashRecord& crash, Event& e);
 
 }  // namespace host

@@ -406,7 +406,7 @@
     const s = followed();
     if (!view || !s) return;
     if (view.follow !== s.vessel) { view.follow = s.vessel; view.resetCamera(); }
-    view.draw();
+    view.draw(true);
     const v = live.state ? live.state.vessels.find((x) => x.name === s.name) : null;
     const status = v ? (v.parent ? `carried by ${v.parent}` : stateOf(v)) + (live.state.focus === s.name ? " · focus" : "") : "";
     flightPanel.show(s, live.world.flight, live.geometries[s.vessel], status);

@@ -116,7 +116,7 @@ class EmbeddedFrames {
   const atEnd = source.frameAt(source.end);
   const lowest = atEnd.vessels.length ? atEnd.vessels.reduce((a, b) => (a.alt < b.alt ? a : b)) : null;
   const site = touchdown && touchdown.pos ? touchdown.pos : lowest ? lowest.pos : null;
-  if (site && data.planet.radius > 0) view.setSite(site, atEnd);
+  if (site && data.planet.radius > 0) view.setSite(site, atEnd, touchdown && touchdown.pos ? "landing site" : "site");
 
   // the timeline's marks
   const span = Math.max(1e-9, source.end - source.start);
@@ -200,6 +200,9 @@ class EmbeddedFrames {
   view.onChange = () => draw();
 
   const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
+  // The clock, the panels and the scrubber follow the time at most ten times a second while
+  // playing: what changes on the page every frame costs software rendering a raster each time.
+  let shownAt = 0;
   function draw() {
     const frame = source.frameAt(state.t);
     if (state.followFocus) {
@@ -207,7 +210,10 @@ class EmbeddedFrames {
       if (i >= 0 && i !== view.follow) { view.follow = i; view.resetCamera(); }
     }
     view.setFrame(frame);
-    view.draw();
+    view.draw(state.playing);
+    const now = performance.now();
+    if (state.playing && now - shownAt < 100) return;
+    shownAt = now;
     const s = view.followed();
     text($("time"), `t = ${state.t.toFixed(2)} s`);
     text($("met"), QuarnPanels.elapsed(state.t));
@@ -228,6 +234,7 @@ class EmbeddedFrames {
     state.playing = on;
     ui.play.textContent = on ? "Pause" : "Play";
     last = performance.now();
+    if (!on) draw();
   }
   function resize() {
     view.resize($("view").clientWidth, $("view").clientHeight);
@@ -269,9 +276,9 @@ class EmbeddedFrames {
       draw();
     },
     setView(az, el, zoom) { Object.assign(view.rig, { az, el, zoom }); draw(); },
-    // a vessel's drawn bounding box now, and the height of its lowest drawn point above the
-    // drawn ground (host planet frame, m)
-    bounds: (name) => view.bounds(name),
+    // a vessel's drawn bounding box now (host planet frame, or the frame of the vessel named
+    // second), and the height of its lowest drawn point above the drawn ground (m)
+    bounds: (name, frameOf) => view.bounds(name, frameOf),
     clearance: (name) => view.clearance(name),
     // what the drawing holds and shows: a vessel's parts' roles, its cells' faces, the labels,
     // the sky just over the horizon, the ground under a vessel's shadow

@@ -33,30 +33,39 @@ QuarnScene.cameras = (() => {
       this.pan = new THREE.Vector3();  // m, east, north, up of the target
     }
 
-    // eye and target for a mode. v: {centre (host point of the drawn sphere), radius, back
-    // (unit host direction the vessel came from, or null)}; site: host point on the ground.
+    // eye, target and field of view (degrees, vertical) for a mode. v: {centre (host point of
+    // the drawn sphere), radius, back (unit host direction the vessel came from, or null)};
+    // site: host point on the ground.
     place(mode, v, site) {
       const f = horizonFrame(v.centre);
       const d = framing(v.radius) * this.zoom;
       if (mode === "site" && site) {
+        // a person at the site, with a lens that keeps the vessel a fair size in view however
+        // far it is (the wheel zooms)
         const s = horizonFrame(site);
         const eye = V3(site).addScaledVector(s.up, EYE_HEIGHT);
-        return { eye, target: v.centre.clone() };
+        const across = (2 * Math.atan(v.radius / Math.max(eye.distanceTo(v.centre), v.radius)) * 180) / Math.PI;
+        const fov = Math.min(FOV, Math.max(2, 6 * across)) * Math.min(1, this.zoom);
+        return { eye, target: v.centre.clone(), fov };
       }
       if (mode === "chase") {
+        // behind the motion and a little to its side and above: what trails behind a vessel
+        // (a parachute) does not hide it
         let back = v.back ? v.back.clone() : null;
         if (back) back.addScaledVector(f.up, -back.dot(f.up));
         if (!back || back.lengthSq() < 1e-8) back = f.north.clone().negate();
         back.normalize();
-        const eye = v.centre.clone().addScaledVector(back, 0.92 * d).addScaledVector(f.up, 0.38 * d);
-        return { eye, target: v.centre.clone() };
+        const side = new THREE.Vector3().crossVectors(f.up, back);
+        const eye = v.centre.clone().addScaledVector(back, 0.78 * d).addScaledVector(side, 0.5 * d)
+          .addScaledVector(f.up, 0.38 * d);
+        return { eye, target: v.centre.clone(), fov: FOV };
       }
       const target = v.centre.clone();
       if (mode === "free") target.addScaledVector(f.east, this.pan.x).addScaledVector(f.north, this.pan.y).addScaledVector(f.up, this.pan.z);
       const h = Math.cos(this.el);
       const eye = target.clone().addScaledVector(f.east, h * Math.cos(this.az) * d).addScaledVector(f.north, h * Math.sin(this.az) * d)
         .addScaledVector(f.up, Math.sin(this.el) * d);
-      return { eye, target };
+      return { eye, target, fov: FOV };
     }
 
     // A drag of the screen by (dx, dy) pixels: turns the eye, or in `pan` moves the target along
@@ -92,5 +101,5 @@ QuarnScene.cameras = (() => {
     return best;
   }
 
-  return { Rig, MODES, FOV, horizonFrame, framing, EYE_HEIGHT, observerSpot };
+  return { Rig, MODES, horizonFrame, observerSpot };
 })();

@@ -33,7 +33,8 @@ QuarnScene.Labels = (() => {
     // Lays out this moment's labels: [{key, cls, text, world (drawing world point), priority,
     // owner (a vessel group its point belongs to, whose own body does not hide it)}], from the
     // scene's camera on a w x h view; every other label is hidden.
-    layout(scene, wanted, w, h) {
+    layout(scene, wanted, w, h, steady = false) {
+      this.steady = steady;
       const cam = scene.camera;
       const occluders = scene.vessels.filter((v) => v.group.visible).map((v) => ({ v, bodies: v.bodies() }));
       const placed = [];
@@ -90,13 +91,20 @@ QuarnScene.Labels = (() => {
       return false;
     }
 
+    // While the view draws frame after frame (`steady`), a label's text is redrawn at most four
+    // times a second (numbers that change every frame cost software rendering a raster each
+    // time); it moves every frame.
     show(it, at, text) {
       const on = at !== null;
       if (it.el.hidden === on) it.el.hidden = !on;
       if (!on) return;
       const moved = `translate(${Math.round(at[0])}px, ${Math.round(at[1])}px)`;
       if (it.placed !== moved) it.el.style.transform = it.placed = moved;
-      if (text !== undefined && it.text !== text) it.el.textContent = it.text = text;
+      const now = performance.now();
+      if (text !== undefined && it.text !== text && (!this.steady || now - (it.written || 0) > 250 || !it.text)) {
+        it.el.textContent = it.text = text;
+        it.written = now;
+      }
     }
 
     // The labels shown now, where they stand: [{key, text, x, y, w, h}] (pixels).

@@ -11,8 +11,9 @@ QuarnScene.modelKit = (() => {
   const Y = new THREE.Vector3(0, 1, 0);
 
   // The surfaces a model is drawn with: lit and matte, lit and soft (cloth, double-sided
-  // everywhere), glowing (lit by nothing), and thin lines.
-  const KINDS = ["matte", "cloth", "glow", "lines"];
+  // everywhere), glowing (lit by nothing), thin lines, and the heat of entry (a glow that
+  // shows as much as the air heats the vessel, set by its view).
+  const KINDS = ["matte", "cloth", "glow", "lines", "heat"];
 
   // A matrix that takes the +y axis to `axis` and the origin to `at`.
   function alongAxis(at, axis) {
@@ -116,7 +117,8 @@ QuarnScene.modelKit = (() => {
         const g = merge(list);
         const obj = kind === "lines" ? new THREE.LineSegments(g, materials.lines) : new THREE.Mesh(g, materials[kind]);
         obj.userData.kind = kind;
-        obj.castShadow = kind !== "glow" && kind !== "lines";
+        obj.castShadow = kind === "matte" || kind === "cloth";
+        if (kind === "heat") obj.userData.effect = true;
         node.add(obj);
       }
       node.userData.roles = [...this.roles];
@@ -200,20 +202,11 @@ QuarnScene.modelKit = (() => {
       cloth: lit(),
       glow: new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide }),
       lines: new THREE.LineBasicMaterial({ vertexColors: true }),
+      heat: new THREE.MeshBasicMaterial({ vertexColors: true, transparent: true, opacity: 0, blending: THREE.AdditiveBlending,
+        depthWrite: false, side: THREE.DoubleSide }),
     };
     return shared;
   }
 
-  // A profile point list for a circle arc about (cr, ca) from angle t0 to t1 (radians, measured
-  // from the +radius direction toward +along), n steps: shoulders and rounded edges.
-  function arc(cr, ca, rho, t0, t1, n = 8) {
-    const out = [];
-    for (let i = 0; i <= n; i++) {
-      const t = t0 + ((t1 - t0) * i) / n;
-      out.push([cr + rho * Math.cos(t), ca + rho * Math.sin(t)]);
-    }
-    return out;
-  }
-
-  return { Part, materials, light, alongAxis, basis, arc, V3 };
+  return { Part, materials, light, V3 };
 })();

@@ -41,8 +41,8 @@ QuarnScene.models = (() => {
     }
   }
 
-  // A vessel's drawing: one holder per mesh of its set-up (its offset applied, shown as the
-  // frames say), and the class's own parts. `standIn` is true when nothing of ours exists.
+  // A vessel's drawing: each mesh of its set-up that a model draws, with its offset and its
+  // groups, and the class's own parts, or the stand-in when nothing of ours exists.
   function build(geom) {
     const meshes = geom.meshes.map((m, index) => {
       const builder = QuarnModels.meshBuilder(m.name);
@@ -59,7 +59,7 @@ QuarnScene.models = (() => {
       own = mesh.build();
     }
     const modelled = meshes.some(Boolean) || own !== null;
-    return { meshes, own: modelled ? own || [] : standIn(geom), standIn: !modelled };
+    return { meshes, own: modelled ? own || [] : standIn(geom) };
   }
 
   // ---- the stand-in: what the set-up says of a class we have not modelled
@@ -102,5 +102,5 @@ QuarnScene.models = (() => {
     return n.lengthSq() > 0 ? n.normalize() : null;
   }
 
-  return { build, baseNormal };
+  return { build };
 })();

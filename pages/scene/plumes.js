@@ -11,10 +11,10 @@ QuarnScene.plumes = (() => {
 
   const flameMaterial = new THREE.MeshBasicMaterial({ color: 0xffb070, transparent: true, opacity: 0.35,
     blending: THREE.AdditiveBlending, depthWrite: false, side: THREE.DoubleSide });
-  const fireMaterial = new THREE.MeshBasicMaterial({ color: 0xff7a22, transparent: true, opacity: 0.55,
+  const fireMaterial = new THREE.MeshBasicMaterial({ color: 0xff7a22, transparent: true, opacity: 0.3,
     blending: THREE.AdditiveBlending, depthWrite: false });
   // smoke is lit as a whole: its colour follows the light (set by the scene)
-  const smokeMaterial = new THREE.MeshBasicMaterial({ color: 0xb9b4ac, transparent: true, opacity: 0.45, depthWrite: false });
+  const smokeMaterial = new THREE.MeshBasicMaterial({ color: 0xb9b4ac, transparent: true, opacity: 0.35, depthWrite: false });
   const SMOKE = new THREE.Color(0xb9b4ac);
   function lightSmoke(sunLight, skyLight) {
     smokeMaterial.color.copy(SMOKE).multiply(new THREE.Color().copy(sunLight).multiplyScalar(0.6).add(skyLight));
@@ -99,7 +99,8 @@ QuarnScene.plumes = (() => {
         for (let i = 0; i < PUFFS; i++) {
           const u = (i + flow) / PUFFS;  // 0 at the source, 1 where its particles die
           const along = st.length * u * (0.5 + 0.5 * level);
-          const size = st.width * (0.5 + 2.5 * u) * level;
+          // a flame's puffs stay small and bright, smoke's spread as they rise
+          const size = st.width * (st.glows ? 0.3 + 0.7 * u : 0.5 + 2.5 * u) * level;
           const at = st.pos.clone().addScaledVector(st.dir, along);
           mesh.setMatrixAt(counts[key]++, m.compose(at, q.identity(), scale.setScalar(size)));
         }

@@ -15,7 +15,7 @@ QuarnScene.Scene = (() => {
   const TRAIL_COLOURS = [0x7fd0ff, 0xffa64d, 0xb58cff, 0x7dff9a, 0xff7da8, 0xfff27d];
   // shadows while the camera's vessel is within this many of its own sizes of the ground
   const SHADOW_HEIGHT = 40;
-  const SHADOW_MAP = 1024;
+  const SHADOW_MAP = 512;  // texels across a map that covers only the vessel and its shadow
 
   // Whether WebGL draws in software here: then the page spends its pixels carefully.
   function softwareRenderer() {
@@ -88,12 +88,14 @@ QuarnScene.Scene = (() => {
       this.ground.setAnchor(point);
       this.rocks = new QuarnScene.Rocks(point, this.planet.radius);
       this.root.add(this.rocks.mesh);
+      this.warm = false;
     }
 
     addVessel(geom) {
       const v = new QuarnScene.VesselView(geom);
       v.index = this.vessels.length;
       this.root.add(v.group);
+      this.warm = false;
       this.vessels.push(v);
       return v;
     }
@@ -114,7 +116,7 @@ QuarnScene.Scene = (() => {
       for (const s of frame.vessels) {
         const v = this.vessels[s.vessel];
         if (!v) continue;
-        v.apply(s, frame.t);
+        v.apply(s, frame.t, this.planet.air);
         seen.add(s.vessel);
       }
       this.vessels.forEach((v, i) => { if (!seen.has(i)) v.group.visible = false; });
@@ -166,16 +168,7 @@ QuarnScene.Scene = (() => {
       if (this.rocks) this.placeRocks(e);
       this.sky.update(e, light, cam.far);
       this.lightVessels(light, focus);
-      if (!this.warm) {
-        // the first drawing also makes the shadows' shaders, so that the first moment near the
-        // ground in daylight does not stall
-        this.warm = true;
-        const [cast, shown] = [this.sunLight.castShadow, this.catcher.visible];
-        this.sunLight.castShadow = this.catcher.visible = true;
-        this.renderer.shadowMap.needsUpdate = true;
-        this.renderer.render(this.scene, cam);
-        [this.sunLight.castShadow, this.catcher.visible] = [cast, shown];
-      }
+      if (!this.warm) this.warmUp(cam);
       this.renderer.render(this.scene, cam);
     }
 
@@ -191,6 +184,38 @@ QuarnScene.Scene = (() => {
         if (s.centre.length() - R < s.radius + 0.5) resting.push(s);
       }
       this.rocks.place(resting);
+    }
+
+    // The first drawing draws everything there is to draw, with shadows and without, so that
+    // every shader is made now: made the first time something shows (a flame, a shadow), each
+    // would stall software rendering for a moment.
+    warmUp(cam) {
+      this.warm = true;
+      const saved = [];
+      this.root.traverse((o) => {
+        saved.push([o, o.visible, o.frustumCulled, o.isInstancedMesh ? o.count : null]);
+        o.visible = true;
+        o.frustumCulled = false;
+        if (o.isInstancedMesh) o.count = Math.max(o.count, 1);
+      });
+      const shadow = this.sunLight.shadow.camera, castShadow = this.sunLight.castShadow;
+      Object.assign(shadow, { left: -1e7, right: 1e7, top: 1e7, bottom: -1e7, near: 1, far: 4e7 });
+      shadow.updateProjectionMatrix();
+      this.sunLight.position.copy(this.origin).addScaledVector(this.origin.clone().normalize(), 2e7);
+      this.sunLight.target.position.copy(this.origin);
+      // shadows off, coming on, on, going off: the shadows' shaders are made with the lights of
+      // the drawing before theirs, so each change makes shaders of its own
+      for (const cast of [false, true, true, false]) {
+        this.sunLight.castShadow = cast;
+        this.renderer.shadowMap.needsUpdate = true;
+        this.renderer.render(this.scene, cam);
+      }
+      for (const [o, visible, culled, count] of saved) {
+        o.visible = visible;
+        o.frustumCulled = culled;
+        if (count !== null) o.count = count;
+      }
+      this.sunLight.castShadow = castShadow;
     }
 
     // The distance from a point to the nearest vessel's drawn sphere (host frame).

@@ -66,7 +66,7 @@ QuarnScene.sky = (() => {
     const amount = 1 - Math.exp(-glow * airPath(h, mu, R, H));
     const cosSun = v.dot(sun);
     const k = Math.min(1, Math.max(0, mu)) * Math.exp(-h / H);
-    const aureole = 0.8 * Math.exp((cosSun - 1) * 12) + 0.25 * Math.exp((cosSun - 1) * 2.5);
+    const aureole = 0.8 * Math.exp((cosSun - 1) * 12) + 0.1 * Math.exp((cosSun - 1) * 2.5);
     const f = amount * lit;
     return out.setRGB(f * ((c.day.r + (c.zenith.r - c.day.r) * k) * 0.8 + c.glow.r * aureole),
       f * ((c.day.g + (c.zenith.g - c.day.g) * k) * 0.8 + c.glow.g * aureole),
@@ -93,7 +93,7 @@ QuarnScene.sky = (() => {
     // the sky's brightness: lit air above the eye, fading through twilight
     const sky = (1 - Math.exp(-glow * Math.exp(-h / H))) * smoothstep(-0.3, 0.12, sunUp);
     const skyLight = new THREE.Color(look.colours.day).multiplyScalar(0.45 * sky).add(new THREE.Color(...NIGHT).multiplyScalar(1 - sky));
-    const lift = Math.sin(0.02) - dip;  // just over the horizon
+    const lift = dip + Math.sin(0.02);  // just over the horizon (dip: its sine, below zero)
     const haze = (dir) => {
       const flat = dir.clone().addScaledVector(up, -dir.dot(up)).normalize();
       return skyColour(look, h, up, flat.multiplyScalar(Math.sqrt(1 - lift * lift)).addScaledVector(up, lift), s, new THREE.Color());
@@ -109,11 +109,12 @@ QuarnScene.sky = (() => {
   // The dome covers the sky only down to just below the horizon, as seen from the eye: the
   // pixels the ground covers are never shaded twice. Its vertices: azimuth and a band from
   // the lowest elevation up to the zenith, closer together near the horizon.
-  const AZIMUTHS = 32, BANDS = 14;
+  const AZIMUTHS = 32, BANDS = 24;
   const skyVertex = /* glsl */ `
     attribute vec2 cap;     // azimuth (rad), band (0 at the lowest elevation, 1 at the zenith)
     uniform vec3 up, east, north;  // the eye's local frame (host frame)
     uniform float lowest;   // rad: the dome's lowest elevation
+    uniform float horizon;  // rad: the horizon's elevation (below zero above the ground)
     uniform vec3 sun;
     uniform float height, radius, scaleHeight, glowDepth;
     uniform vec3 day, zenith, glow;
@@ -126,7 +127,10 @@ QuarnScene.sky = (() => {
            - exp(-max(h, 0.0) / scaleHeight) / (-mu + soft);
     }
     void main() {
-      float el = mix(lowest, 1.5707963, pow(cap.y, 1.7));
+      // two thirds of the bands from the lowest elevation to a little over the horizon, where the
+      // sky's colour changes fastest (a thin limb seen from orbit), the rest up to the zenith
+      float knee = horizon + 0.12;
+      float el = cap.y < 0.66 ? mix(lowest, knee, cap.y / 0.66) : mix(knee, 1.5707963, pow((cap.y - 0.66) / 0.34, 1.5));
       vec3 v = cos(el) * (cos(cap.x) * east + sin(cap.x) * north) + sin(el) * up;
       float mu = dot(v, up);
       // where along this ray the air is: the eye's place looking up, the lowest point of a
@@ -140,10 +144,12 @@ QuarnScene.sky = (() => {
       float cosSun = dot(v, sun);
       vec3 base = mix(day, zenith, clamp(mu, 0.0, 1.0) * exp(-height / scaleHeight));  // as skyColour() in JS
       // the light scattered forward about the Sun, bluer in a dusty sky low in the day
-      vec3 aureole = glow * (0.8 * exp((cosSun - 1.0) * 12.0) + 0.25 * exp((cosSun - 1.0) * 2.5));
+      vec3 aureole = glow * (0.8 * exp((cosSun - 1.0) * 12.0) + 0.1 * exp((cosSun - 1.0) * 2.5));
       vColour = amount * lit * (base * 0.8 + aureole);
       vec4 p = projectionMatrix * modelViewMatrix * vec4(v, 1.0);
-      gl_Position = vec4(p.xy, p.w * 0.99999, p.w);  // at the far plane: it shows only where nothing else is drawn
+      // just short of the far plane: it shows only where nothing else is drawn (on it, rounding
+      // might clip it away)
+      gl_Position = vec4(p.xy, p.w * 0.9999999, p.w);
     }
   `;
   const skyFragment = /* glsl */ `
@@ -157,7 +163,7 @@ QuarnScene.sky = (() => {
     void main() {
       vBright = bright * show;
       vec4 p = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
-      gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
+      gl_Position = vec4(p.xy, p.w * 0.9999999, p.w);
       gl_PointSize = bright > 0.8 ? 2.0 : 1.0;
     }
   `;
@@ -171,7 +177,8 @@ QuarnScene.sky = (() => {
       this.look = look;
       this.uniforms = {
         up: { value: new THREE.Vector3(0, 1, 0) }, east: { value: new THREE.Vector3(1, 0, 0) },
-        north: { value: new THREE.Vector3(0, 0, 1) }, lowest: { value: -0.1 }, sun: { value: new THREE.Vector3(0, 1, 0) },
+        north: { value: new THREE.Vector3(0, 0, 1) }, lowest: { value: -0.1 }, horizon: { value: 0 },
+        sun: { value: new THREE.Vector3(0, 1, 0) },
         height: { value: 0 }, radius: { value: look.radius }, scaleHeight: { value: look.air.scaleHeight },
         glowDepth: { value: look.air.glow },
         day: { value: new THREE.Color(look.colours.day) }, zenith: { value: new THREE.Color(look.colours.zenith) },
@@ -204,7 +211,8 @@ QuarnScene.sky = (() => {
       this.uniforms.north.value.copy(f.north);
       // down to a little below the horizon, to fill what the facets of the far ground leave
       const R = this.look.radius, r = eye.length();
-      this.uniforms.lowest.value = r > R ? -Math.acos(Math.min(1, R / r)) - 0.08 : -Math.PI / 2;
+      this.uniforms.horizon.value = r > R ? -Math.acos(Math.min(1, R / r)) : -Math.PI / 2;
+      this.uniforms.lowest.value = r > R ? this.uniforms.horizon.value - 0.08 : -Math.PI / 2;
       this.uniforms.sun.value.copy(light.sun);
       this.uniforms.height.value = light.height;
       this.stars.material.uniforms.show.value = Math.max(0, 1 - 3 * light.sky);

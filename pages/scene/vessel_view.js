@@ -14,7 +14,6 @@ QuarnScene.VesselView = (() => {
       this.group.visible = false;
       this.group.userData.vessel = geom.name;
       const model = QuarnScene.models.build(geom);
-      this.standIn = model.standIn;
       // the animated parts: [{node, mesh, group}]
       this.moving = [];
       this.meshes = model.meshes.map((m) => {
@@ -31,6 +30,13 @@ QuarnScene.VesselView = (() => {
         this.group.add(holder);
         return holder;
       });
+      // the heat of entry: each vessel its own glow, as bright as the air heats it
+      this.heat = [];
+      this.group.traverse((o) => {
+        if (o.userData.kind !== "heat") return;
+        o.material = o.material.clone();
+        this.heat.push(o);
+      });
       this.own = new THREE.Group();
       for (const { node } of model.own) this.own.add(node);
       this.group.add(this.own);
@@ -38,9 +44,9 @@ QuarnScene.VesselView = (() => {
       this.radius = this.boundingRadius();
     }
 
-    // One moment of this vessel: {pos, q, anims, thrust, streams, meshes, ...}, the host planet
-    // frame; t is the frame's time, for what flows.
-    apply(s, t) {
+    // One moment of this vessel: {pos, q, alt, speed, anims, thrust, streams, meshes, ...}, the
+    // host planet frame; t is the frame's time, for what flows; air the planet's {scaleHeight}.
+    apply(s, t, air) {
       this.group.visible = true;
       this.group.position.set(s.pos[0], s.pos[1], s.pos[2]);
       this.group.quaternion.set(s.q[0], s.q[1], s.q[2], s.q[3]).normalize();
@@ -49,7 +55,17 @@ QuarnScene.VesselView = (() => {
         const transforms = componentTransforms(this.geom, s.anims);
         for (const p of this.moving) p.node.matrix.copy(groupTransform(this.geom, transforms, p.mesh, p.group));
       }
-      this.plumes.apply(s, t);
+      this.plumes.apply(s, t, air);
+      if (this.heat.length) {
+        // the stagnation heating goes as the root of the density and the cube of the speed
+        // (Sutton and Graves): full glow at 5 km/s forty kilometres up on Mars
+        const rho = air && air.scaleHeight > 1 ? Math.exp(-Math.max(s.alt, 0) / air.scaleHeight) : 0;
+        const heat = Math.min(1, 6 * Math.sqrt(rho) * (s.speed / 4000) ** 3);
+        for (const o of this.heat) {
+          o.material.opacity = 0.6 * heat;
+          o.visible = heat > 0.01;
+        }
+      }
       this.state = s;
     }
 
@@ -77,10 +93,14 @@ QuarnScene.VesselView = (() => {
       }
     }
 
-    // The drawn bounding box, host planet frame: {min: [x, y, z], max: [x, y, z]}.
-    bounds() {
+    // The drawn bounding box, host planet frame or, given a vessel's view, that vessel's frame:
+    // {min: [x, y, z], max: [x, y, z]}.
+    bounds(frame) {
       const min = [Infinity, Infinity, Infinity], max = [-Infinity, -Infinity, -Infinity];
+      const to = frame ? new THREE.Matrix4().compose(frame.group.position, frame.group.quaternion, new THREE.Vector3(1, 1, 1)).invert() : null;
+      const v = new THREE.Vector3();
       this.eachPoint((x, y, z) => {
+        if (to) ({ x, y, z } = v.set(x, y, z).applyMatrix4(to));
         const p = [x, y, z];
         for (let k = 0; k < 3; k++) { min[k] = Math.min(min[k], p[k]); max[k] = Math.max(max[k], p[k]); }
       });

@@ -6,7 +6,7 @@
 var QuarnScene = QuarnScene || {};
 
 QuarnScene.View = (() => {
-  const { Rig, MODES, horizonFrame } = QuarnScene.cameras;
+  const { Rig, MODES } = QuarnScene.cameras;
   const V3 = (a) => (a.isVector3 ? a.clone() : new THREE.Vector3(a[0], a[1], a[2]));
   const HEIGHT_CUE = 30e3;  // m: the drop line to the ground below this height
   const NICE = [1, 2, 5];
@@ -22,7 +22,7 @@ QuarnScene.View = (() => {
       this.follow = 0;
       this.paths = "sofar";   // "sofar", "whole" or "none"
       this.showLabels = true;
-      this.events = [];       // {t, text, pos (host point), vessel}
+      this.events = [];       // moments marked: {t, vessel, names, pos (host point), marker}
       this.site = null;       // host point on the ground where the landing was
       this.observer = null;   // and where a person watching it stands
       this.frame = null;
@@ -58,9 +58,10 @@ QuarnScene.View = (() => {
       }
     }
 
-    // The landing site (host point on the ground); a person watching stands a little away from
-    // it, clear of the vessels resting there at `frame`.
-    setSite(point, frame) {
+    // The site (host point on the ground: where the landing was, or the vessels stand); a person
+    // watching stands a little away from it, clear of the vessels resting there at `frame`.
+    setSite(point, frame, name = "landing site") {
+      this.siteName = name;
       const R = this.scene.planet.radius;
       const p = V3(point).setLength(R);
       this.site = p.toArray();
@@ -107,12 +108,16 @@ QuarnScene.View = (() => {
       return d.lengthSq() > 1e-8 ? d.normalize() : null;
     }
 
-    draw() {
+    // Draws the frame; `steady` while frames come one after another (playing, live), when the
+    // labels' numbers need not change every frame.
+    draw(steady = false) {
+      this.steady = steady;
       const s = this.followed();
       if (!s) return;
       const t = this.frame.t;
       const v = this.framed(s);
-      const { eye, target } = this.rig.place(this.mode, v, this.observer);
+      const { eye, target, fov } = this.rig.place(this.mode, v, this.observer);
+      if (this.scene.camera.fov !== fov) this.scene.camera.fov = fov;
       // trails so far (or whole), each reaching its vessel where it is now
       for (const [i, tr] of this.scene.trails.entries()) {
         if (!tr) continue;
@@ -122,10 +127,10 @@ QuarnScene.View = (() => {
       }
       for (const e of this.events) e.marker.visible = this.paths !== "none" && (this.paths === "whole" || e.t <= t + 1e-6);
       this.placeCue(s);
-      this.scene.render(eye.toArray(), target.toArray(), v.vessel);
       // markers keep a size on the screen
-      const perPixel = this.perPixel(eye.distanceTo(target));
       for (const e of this.events) e.marker.scale.setScalar(4 * this.perPixel(eye.distanceTo(V3(e.pos))));
+      this.scene.render(eye.toArray(), target.toArray(), v.vessel);
+      const perPixel = this.perPixel(eye.distanceTo(target));
       this.placeScale(perPixel);
       if (this.showLabels) this.placeLabels(s);
       else this.labels.layout(this.scene, [], this.size.w, this.size.h);
@@ -169,7 +174,7 @@ QuarnScene.View = (() => {
           world: sc.toWorld(e.pos), priority: 10 + e.t / 1e6, owner: own ? own.group : undefined });
       }
       if (this.site && this.mode !== "site") {
-        wanted.push({ key: "site", cls: "site", text: "landing site", world: sc.toWorld(this.site), priority: 20 });
+        wanted.push({ key: "site", cls: "site", text: this.siteName, world: sc.toWorld(this.site), priority: 20 });
       }
       // the Sun and the Earth, where they stand in the sky
       const far = 0.5 * sc.camera.far, eye = sc.toHost(sc.camera.position);
@@ -177,7 +182,7 @@ QuarnScene.View = (() => {
         if (V3(dir).lengthSq() < 0.5) continue;
         wanted.push({ key, cls: `dir ${key}`, text, world: sc.toWorld(eye.clone().addScaledVector(V3(dir), far).toArray()), priority: 30 });
       }
-      this.labels.layout(sc, wanted, this.size.w, this.size.h);
+      this.labels.layout(sc, wanted, this.size.w, this.size.h, this.steady);
     }
 
     // A drop line from the followed vessel to the ground, with a ring where it meets it.
@@ -276,9 +281,11 @@ QuarnScene.View = (() => {
 
     // ---- what the pages answer for tests and curious readers (host planet frame, metres)
 
-    bounds(name) {
+    // a vessel's drawn box in the planet's frame, or in another vessel's
+    bounds(name, frameOf) {
       const v = this.scene.vessels[this.vesselIndex(name)];
-      return v && v.group.visible ? v.bounds() : null;
+      const f = frameOf ? this.scene.vessels[this.vesselIndex(frameOf)] : null;
+      return v && v.group.visible && (!frameOf || (f && f.group.visible)) ? v.bounds(f) : null;
     }
     clearance(name) {
       const v = this.scene.vessels[this.vesselIndex(name)];

@@ -242,8 +242,12 @@ TEST_F(CommandTest, StopSignalWritesEveryOutput) {
     ASSERT_TRUE(EndsOnWholeLine(events));
     std::vector<std::string> lines = LinesOf(events);
     ASSERT_FALSE(lines.empty());
+    // the run's outcome is judged after the stop, so it may follow the interruption
     nlohmann::json last;
-    for (const std::string& line : lines) last = nlohmann::json::parse(line);
+    for (const std::string& line : lines) {
+      nlohmann::json e = nlohmann::json::parse(line);
+      if (e["event"] != "outcome") last = std::move(e);
+    }
     EXPECT_EQ(last["event"], "interrupted");
     EXPECT_EQ(last["signal"], name);
     const double stopped_at = last["t"];

@@ -40,6 +40,19 @@ TEST_F(GoalInTheWorld, ReadAndWrittenBackBySavedWorld) {
   EXPECT_EQ(Load(WithEnvironment("")).SaveScenario().find("Goal"), std::string::npos);
 }
 
+TEST_F(GoalInTheWorld, RestoredWreckOfDiscardedHardwareSaysSo) {
+  Load(
+      "BEGIN_ENVIRONMENT\n  Discarded Shield\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+      "Shield:QUARN/quarn_htshld\n  STATUS Landed Mars\n  POS 129.5 25.1\n  HEADING 0\n"
+      "  CRASH impact 76.3 3 1.5 1.2\nEND\n"
+      "Probe:QUARN/quarn_htshld\n  STATUS Landed Mars\n  POS 129.6 25.1\n  HEADING 0\n"
+      "  CRASH tipped 80\nEND\nEND_SHIPS\n");
+  const auto crashes = World().Events().Named("crash");
+  ASSERT_EQ(crashes.size(), 2u);
+  EXPECT_NE(crashes[0]->Find("discarded"), nullptr);
+  EXPECT_EQ(crashes[1]->Find("discarded"), nullptr);
+}
+
 struct BadLine {
   const char* lines;
   const char* message;

@@ -2,7 +2,9 @@
 // prints in headless Chromium (software WebGL), and flies as a person would on the page's
 // keyboard: G, K, then Shift+keypad 8 held for a second. The events must record the keys, the
 // wings unfold, the bus turn nose down, the display show its velocity budget, the bus's trail
-// grow as it flies; a second page only watches. The page's Stop must end the session with every output whole, and live.keys must fly
+// grow as it flies; a second page only watches. The page's Stop must end the session with every
+// output whole and the page's status line saying the run's outcome as events.jsonl's last outcome
+// event does, and live.keys must fly
 // the session again to the same final.scn.
 //
 //   node live_test.mjs --quarn EXE [--screenshots DIR] -- live SCENARIO [QUARN_ARGS...]

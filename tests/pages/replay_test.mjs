@@ -66,17 +66,27 @@ const inside = (a, b) => [0, 1, 2].every((k) => a.min[k] >= b.min[k] && a.max[k]
 
 // The mission as drawn, from the page's own answers and its scene.
 async function checkScene(page, events) {
-  // the lander wholly inside the capsule from its creation to its release
+  // the lander wholly inside the capsule from its creation to its release: its drawn box inside
+  // the capsule's in the planet's frame; and, while the heat shield closes the capsule, in the
+  // capsule's own frame, where the boxes are tight (once the shield is off, the lander's pads
+  // stand 0.11 m out of the open backshell: its set-up puts them there, data/models/README.md)
   const made = events.find((e) => e.event === "attached" && e.vessel === "Velquin");
   const freed = events.find((e) => e.event === "detached" && e.vessel === "Velquin");
+  const shed = events.find((e) => e.event === "created" && e.vessel === "KTX_Heatshield");
   if (!made || !freed) throw new Error("the run has no lander carried and released");
   for (let t = made.t + 0.5; t < freed.t; t += (freed.t - made.t) / 12) {
-    const [lander, capsule] = await page.evaluate((t) => {
-      window.quarnReplay.setTime(t);
-      return [window.quarnReplay.bounds("Velquin"), window.quarnReplay.bounds("KTX_Capsule")];
-    }, t);
-    check(lander && capsule && inside(lander, capsule),
-      `at t ${t.toFixed(1)} s the lander's drawn box ${JSON.stringify(lander)} is not inside the capsule's ${JSON.stringify(capsule)}`);
+    const closed = !shed || t < shed.t;
+    const boxes = await page.evaluate(([t, closed]) => {
+      const q = window.quarnReplay;
+      q.setTime(t);
+      const out = [[q.bounds("Velquin"), q.bounds("KTX_Capsule"), "the planet's frame"]];
+      if (closed) out.push([q.bounds("Velquin", "KTX_Capsule"), q.bounds("KTX_Capsule", "KTX_Capsule"), "the capsule's frame"]);
+      return out;
+    }, [t, closed]);
+    for (const [lander, capsule, frame] of boxes) {
+      check(lander && capsule && inside(lander, capsule),
+        `at t ${t.toFixed(1)} s, in ${frame}, the lander's drawn box ${JSON.stringify(lander)} is not inside the capsule's ${JSON.stringify(capsule)}`);
+    }
   }
   // at the end, every vessel resting on its base (its touchdown points on the ground) touches
   // the ground with its lowest drawn point

@@ -2,8 +2,9 @@
 // from disk in headless Chromium with the network shut, and checks that the page raises no
 // error and requests nothing, that every chart it promises is drawn with data (the Mach and
 // altitude-airspeed charts with telemetry.csv's values; a carried vessel's lines only once it flies
-// on its own), that the moments are named in words,
-// and that the list of raw events holds every event of events.jsonl.
+// on its own), that the moments are named in words, that the list of raw events holds every event
+// of events.jsonl, and that the header (and the summary's first line) says the run's outcome as
+// its last outcome event does.
 //
 //   node report_test.mjs --quarn EXE [--charts a,b] [--skipped c,d] [--hud V,W] [--summary]
 //                        [--moments "a,b"] [--telemetry V] [--stop SIGNAL] [--screenshot PNG]

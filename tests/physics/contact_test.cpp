@@ -90,19 +90,26 @@ TEST_F(ContactTest, ShieldSlidingOnTheGroundStopsByFriction) {
 
 TEST_F(ContactTest, ImpactFarTooFastStopsOnTheSurfaceWithoutTunnelling) {
   for (double speed : {300.0, 3000.0}) {
-    world_.reset();
-    host::Vessel& v = DropShield(1.0, speed);
-    double lowest = 1e9;
-    Run(3, 0.01, [&] {
-      for (std::size_t i = 0; i < 3; ++i) lowest = std::min(lowest, PointHeight(v, i));
-    });
-    auto crash = World().Events().Named("crash");
-    ASSERT_EQ(crash.size(), 1u) << speed;
-    EXPECT_NEAR(-std::get<double>(*crash[0]->Find("vspeed")), speed, 0.01 * speed);
-    EXPECT_EQ(World().Events().Named("touchdown").size(), 1u);
-    EXPECT_GT(lowest, -0.6) << "sank through the ground at " << speed;
-    EXPECT_LT(GroundSpeed(v), 0.01) << speed;
-    EXPECT_TRUE(v.iface->GroundContact());
+    for (double dt : {0.02, 0.005}) {
+      SCOPED_TRACE(std::to_string(speed) + " m/s at dt " + std::to_string(dt));
+      world_.reset();
+      host::Vessel& v = DropShield(1.0, speed);
+      const VECTOR3 start = Fixed(v);
+      double lowest = 1e9;
+      Run(3, dt, [&] {
+        for (std::size_t i = 0; i < 3; ++i) lowest = std::min(lowest, PointHeight(v, i));
+      });
+      auto crash = World().Events().Named("crash");
+      ASSERT_EQ(crash.size(), 1u);
+      EXPECT_NEAR(-std::get<double>(*crash[0]->Find("vspeed")), speed, 0.01 * speed);
+      EXPECT_EQ(World().Events().Named("touchdown").size(), 1u);
+      EXPECT_GT(lowest, -0.6) << "sank through the ground";
+      EXPECT_LT(GroundSpeed(v), 0.01);
+      EXPECT_TRUE(v.iface->GroundContact());
+      // the wreck lies where it met the turning ground, whatever the step
+      const VECTOR3 moved = Fixed(v) - start, up = unit(Fixed(v));
+      EXPECT_LT(length(moved - up * dotp(moved, up)), 0.01);
+    }
   }
 }
 
