@@ -78,7 +78,7 @@ QuarnPanels.FlightData = (() => {
 
     // The vertical-speed scale: marks up and down from level flight, and a needle.
     vsScale() {
-      const H = 150, W = 44, mid = H / 2, half = H / 2 - 8;
+      const H = 150, W = 48, mid = H / 2, half = H / 2 - 8;
       const s = svg("svg", { class: "fd-vsi", viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: "img", "aria-label": "vertical speed scale" });
       s.append(svg("rect", { x: 14, y: 2, width: 10, height: H - 4, rx: 3, class: "fd-vsi-track" }));
       for (const m of [0, ...VS_MARKS, ...VS_MARKS.map((v) => -v)]) {
