@@ -146,9 +146,7 @@
 
   // ---- the state at a glance
 
-  // never "-0.0": a vessel at rest a hair below its datum reads 0.0
-  const fixed = (x, d) => (x === null || x === undefined ? "–" : (Math.abs(x) < 0.5 * 10 ** -d ? 0 : x).toFixed(d));
-  function km(alt) { return alt >= 1e5 ? `${fixed(alt / 1000, 0)} km` : alt >= 1000 ? `${fixed(alt / 1000, 2)} km` : `${fixed(alt, 1)} m`; }
+  const { fixed, height: km } = QuarnScene.numbers;
 
   const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
   function showState(s) {

@@ -30,9 +30,7 @@ QuarnPanels.FlightData = (() => {
     for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
     return e;
   };
-  const fixed = (v, d) => (v === null || v === undefined || !Number.isFinite(v) ? "–" : (Math.abs(v) < 0.5 * 10 ** -d ? 0 : v).toFixed(d));
-  const height = (h) => (!Number.isFinite(h) ? "–" : Math.abs(h) >= 1e5 ? `${(h / 1000).toFixed(0)} km`
-    : Math.abs(h) >= 1e4 ? `${(h / 1000).toFixed(1)} km` : Math.abs(h) >= 1000 ? `${(h / 1000).toFixed(2)} km` : `${h.toFixed(1)} m`);
+  const { fixed, height } = QuarnScene.numbers;
 
   return class FlightData {
     constructor(element) {
