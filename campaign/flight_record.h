@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mission_watch.h"
+#include "outcome.h"
 
 namespace campaign {
 
@@ -30,16 +31,12 @@ struct VesselEnd {
 struct FlightRecord {
   double end_time = 0;                  // s
   bool at_rest = false;                 // ended because every vessel was at rest, crashed or gone
+  flight::Outcome outcome;              // against the scenario's goal, with its vessel's story
   std::vector<flight::Moment> moments;  // the sequence as seen (mission_watch's names)
-  std::vector<std::string> deleted;     // classes of vessels that were deleted
   flight::Peak peak_drag, peak_deceleration;
-  bool lander_touchdown = false;
-  double touchdown_vspeed = 0, touchdown_hspeed = 0;  // m/s, vspeed positive up
-  double touchdown_tilt = 0;                          // rad between the lander's +y and the vertical
-  double touchdown_propellant = 0;                    // kg in the lander's tanks as it touched down
-  std::string lander_crash;            // the cause of the lander's crash event ("impact", "tipped"); empty: none
-  bool lander_crash_attached = false;  // it crashed with the capsule that still carried it
-  double impact_speed = 0;             // m/s, with "impact": the speed of the part the host judged
+  // The goal's vessel (the lander) as it first touched down.
+  double touchdown_tilt = 0;        // rad between its +y and the vertical
+  double touchdown_propellant = 0;  // kg in its tanks
   std::vector<VesselEnd> ends;
   // The release point (the capsule's creation): where its ground track starts.
   double release_longitude = 0, release_latitude = 0;  // rad
@@ -49,5 +46,10 @@ struct FlightRecord {
 // `quarn run --until rest` ends), or until setup.until. The key script's saves are skipped: a
 // campaign's run writes nothing. Throws HostError for a scenario, script or class it cannot use.
 FlightRecord FlyOne(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup);
+
+// Flies a scenario as FlyOne does, and writes its 3-D replay (replay.html, titled `title`) to
+// `path`: the page `quarn run` of the same scenario and keys writes. Throws HostError.
+void FlyReplay(const std::string& scenario_text, const std::string& keys_text, const FlightSetup& setup,
+               const std::string& title, const std::string& path);
 
 }  // namespace campaign

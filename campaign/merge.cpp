@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "output_file.h"
+#include "replays.h"
 #include "sampling.h"
 #include "table.h"
 #include "world.h"
@@ -109,6 +111,9 @@ int Merge(const CampaignOptions& o) {
   const Scratch scratch(dir.parent_path() / ("." + dir.filename().string() + ".merge-" + std::to_string(getpid())));
   const fs::path tmp = scratch.path;
   const long total = facts.value("runs", 0L);
+  // each shard replays the first failed runs of its own; the whole campaign's first are among them
+  ReplayPicker picker;
+  std::set<std::string> replayed;
   {
     // the shards' rows one at a time, in order: shard K holds the runs after shard K-1's
     std::ofstream csv(tmp / "runs.csv", std::ios::binary | std::ios::trunc);
@@ -118,6 +123,7 @@ int Merge(const CampaignOptions& o) {
     for (const Shard& sh : shards) {
       RunsReader in((sh.dir / "runs.csv").string());
       for (RunRow r; in.Next(r); ++next) {
+        if (picker.Take(r)) replayed.insert(ReplayFileName(r.index));
         if (r.index != next)
           throw host::HostError(host::kExitDataErr, "campaign merge: expected runs 0 to " + std::to_string(total - 1) +
                                                         " once each, in shard order; run " + std::to_string(next) +
@@ -134,8 +140,12 @@ int Merge(const CampaignOptions& o) {
   for (const Shard& sh : shards) {
     const fs::path failures = sh.dir / "failures";
     if (!fs::is_directory(failures, ec)) continue;
-    for (const auto& f : fs::directory_iterator(failures))
-      outputs::WriteTextFile((tmp / "failures" / f.path().filename()).string(), ReadFile(f.path()));
+    for (const auto& f : fs::directory_iterator(failures)) {
+      const std::string name = f.path().filename().string();
+      const bool replay = name.size() > 12 && name.compare(name.size() - 12, 12, ".replay.html") == 0;
+      if (!replay || replayed.count(name))
+        outputs::WriteTextFile((tmp / "failures" / name).string(), ReadFile(f.path()));
+    }
   }
   Plan plan;
   if (!facts.value("grid", std::string()).empty()) plan.grid = ParseGrid(facts["grid"].get<std::string>());

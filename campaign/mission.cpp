@@ -229,4 +229,10 @@ RunInputs MakeRun(const Mission& m, const Values& v) {
   return out;
 }
 
+std::string RunName(long index) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "run-%04ld", index);
+  return buf;
+}
+
 }  // namespace campaign

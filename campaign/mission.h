@@ -43,4 +43,7 @@ struct RunInputs {
 // scenario as it was. Throws HostError (65) for an entry state no conic reaches.
 RunInputs MakeRun(const Mission& m, const Values& values);
 
+// "run-0153": the name a run's files in failures/ share (its .scn, .keys and .replay.html).
+std::string RunName(long index);
+
 }  // namespace campaign

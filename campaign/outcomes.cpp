@@ -1,6 +1,5 @@
 #include "outcomes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +10,6 @@ namespace campaign {
 namespace {
 
 constexpr const char* kCapsuleClass = flight::MissionWatch::kCapsuleClass;
-constexpr const char* kLanderClass = flight::MissionWatch::kLanderClass;
 
 // Propellant below this counts as an empty tank, kg.
 constexpr double kEmptyTank = 1e-3;
@@ -21,15 +19,16 @@ struct OutcomeInfo {
   const char* meaning;
 };
 constexpr OutcomeInfo kOutcomes[kOutcomeCount] = {
-    {"landed", "the lander at rest on its legs, no crash"},
+    {"landed", "the goal met: the lander at rest on the ground, within its limits"},
     {"capsule_breakup", "the capsule broke up in the air"},
     {"no_parachute", "the parachute never deployed"},
     {"heatshield_kept", "the heat shield was never jettisoned"},
+    {"lander_deleted", "the lander was deleted, the capsule intact"},
     {"lander_not_released", "the lander did not leave the capsule before the ground"},
     {"crash_hard_touchdown", "the lander met the ground faster than its legs take"},
     {"crash_tipped", "the lander came to rest tipped over on its body"},
     {"crash_tank_empty", "the lander's tank ran dry before it was down"},
-    {"still_flying", "not everything at rest at the time limit"},
+    {"still_flying", "the lander not yet landed at the time limit"},
     {"fault", "the run itself failed"},
 };
 
@@ -76,6 +75,13 @@ const VesselEnd* EndOfClass(const FlightRecord& f, const char* cls) {
   return nullptr;
 }
 
+// The goal's vessel at the end, if it is still there.
+const VesselEnd* EndOfGoal(const FlightRecord& f) {
+  for (const VesselEnd& e : f.ends)
+    if (!f.outcome.vessel.empty() && e.name == f.outcome.vessel) return &e;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* OutcomeName(Outcome o) { return kOutcomes[static_cast<int>(o)].name; }
@@ -91,24 +97,27 @@ bool FindOutcome(const std::string& name, Outcome& o) {
 const FigureInfo& FigureOf(int f) { return kFigures[f]; }
 
 Outcome Classify(const FlightRecord& f) {
-  if (std::find(f.deleted.begin(), f.deleted.end(), kCapsuleClass) != f.deleted.end()) return Outcome::CapsuleBreakUp;
+  if (f.outcome.verdict == flight::Verdict::kMet) return Outcome::Landed;
+  // why the goal was not met: the first failure of the sequence the world recorded
+  const flight::GoalRecord& lander = f.outcome.record;
+  if (Find(f, "capsule broke up")) return Outcome::CapsuleBreakUp;
   if (!Find(f, "parachute deployed")) return Outcome::NoParachute;
   if (!Find(f, "heat shield jettisoned")) return Outcome::HeatShieldKept;
-  const VesselEnd* lander = EndOfClass(f, kLanderClass);
-  if (!Find(f, "lander released") || !lander || lander->attached || f.lander_crash_attached)
+  if (lander.deleted) return Outcome::LanderDeleted;
+  // never there, never let go, or let go only as a wreck on the ground
+  if (!lander.existed || (lander.carried && !lander.released) || !lander.crashed_on.empty())
     return Outcome::LanderNotReleased;
   // the host's verdict says how it crashed; a tank that was dry before the ground came is why
-  if (lander->crashed) {
-    if (f.lander_touchdown && f.touchdown_propellant < kEmptyTank) return Outcome::CrashTankEmpty;
-    return f.lander_crash == "tipped" ? Outcome::CrashTipped : Outcome::CrashHard;
+  if (lander.crashed) {
+    if (lander.touched_down && f.touchdown_propellant < kEmptyTank) return Outcome::CrashTankEmpty;
+    return lander.crash.cause == host::CrashCause::kTipped ? Outcome::CrashTipped : Outcome::CrashHard;
   }
-  if (!lander->landed) return Outcome::StillFlying;
-  return Outcome::Landed;
+  return Outcome::StillFlying;
 }
 
 Site SiteOf(const FlightRecord& f) {
   Site s;
-  const VesselEnd* end = EndOfClass(f, kLanderClass);
+  const VesselEnd* end = EndOfGoal(f);
   if (!end) end = EndOfClass(f, kCapsuleClass);
   if (!end) return s;
   s.known = true;
@@ -143,7 +152,8 @@ RunRow RowOf(long index, long cell, const Values& inputs, const FlightRecord& f,
   moment("heat shield jettisoned", kShieldT, kShieldAlt, kShieldSpeed);
   moment("lander released", kReleaseT, kReleaseAlt, kReleaseSpeed);
   moment("powered descent", kPoweredT, kPoweredAlt, kPoweredSpeed);
-  moment("lander touchdown", kTouchdownT, -1, -1);
+  const flight::GoalRecord& touched = f.outcome.record;
+  if (touched.touched_down) g[kTouchdownT] = touched.touchdown_t;
   if (f.peak_deceleration.value > 0) {
     g[kPeakDecel] = f.peak_deceleration.value;
     g[kPeakDecelAlt] = f.peak_deceleration.when.alt;
@@ -152,13 +162,15 @@ RunRow RowOf(long index, long cell, const Values& inputs, const FlightRecord& f,
     g[kPeakDrag] = f.peak_drag.value;
     g[kPeakDragAlt] = f.peak_drag.when.alt;
   }
-  if (f.lander_touchdown && !f.lander_crash_attached) {  // not a wreck let go on the ground
-    g[kTouchdownVspeed] = -f.touchdown_vspeed;           // downward positive, as a person reads it
-    g[kTouchdownHspeed] = f.touchdown_hspeed;
+  const bool wreck_let_go = !touched.crashed_on.empty();  // crashed on board, let go on the ground
+  if (touched.touched_down && !wreck_let_go) {
+    g[kTouchdownVspeed] = -touched.touchdown_vspeed;  // downward positive, as a person reads it
+    g[kTouchdownHspeed] = touched.touchdown_hspeed;
     g[kTouchdownTilt] = f.touchdown_tilt / RAD;
   }
-  if (f.lander_crash == "impact" && !f.lander_crash_attached) g[kImpactSpeed] = f.impact_speed;
-  const VesselEnd* lander = EndOfClass(f, kLanderClass);
+  if (touched.crashed && touched.crash.cause == host::CrashCause::kImpact && !wreck_let_go)
+    g[kImpactSpeed] = touched.crash.speed;
+  const VesselEnd* lander = EndOfGoal(f);
   const VesselEnd* capsule = EndOfClass(f, kCapsuleClass);
   if (lander) {
     g[kPropellantLeft] = lander->propellant;

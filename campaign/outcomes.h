@@ -10,20 +10,22 @@
 
 namespace campaign {
 
-// Outcomes, success first, then the failures in the order of the sequence.
+// Outcomes, success first (the scenario's goal met), then the failures in the order of the
+// sequence. The lander is the goal's vessel.
 enum class Outcome {
-  Landed,             // the lander at rest on its legs, no crash
+  Landed,             // the goal met: the lander at rest on the ground within its limits
   CapsuleBreakUp,     // the capsule broke up in the air
   NoParachute,        // the parachute never deployed
   HeatShieldKept,     // the heat shield was never jettisoned
+  LanderDeleted,      // the lander was deleted, the capsule intact
   LanderNotReleased,  // the lander did not leave the capsule in flight
   CrashHard,          // the host's verdict: an impact faster than the lander's legs take
   CrashTipped,        // the host's verdict: at rest tipped over on its body
   CrashTankEmpty,     // the lander's tank ran dry before it was down
-  StillFlying,        // not everything at rest at the time limit
+  StillFlying,        // the goal still open at the time limit
   Fault,              // the run itself failed (its process died or the host refused it)
 };
-constexpr int kOutcomeCount = 10;
+constexpr int kOutcomeCount = 11;
 const char* OutcomeName(Outcome o);
 const char* OutcomeMeaning(Outcome o);
 bool FindOutcome(const std::string& name, Outcome& o);
@@ -88,7 +90,7 @@ Outcome Classify(const FlightRecord& f);
 // The row of a flown run.
 RunRow RowOf(long index, long cell, const Values& inputs, const FlightRecord& f, const Site& nominal,
              double mars_radius);
-// The site a nominal flight ended at (its lander, or failing that its capsule).
+// The site a nominal flight ended at (the goal's vessel, or failing that the capsule).
 Site SiteOf(const FlightRecord& f);
 
 }  // namespace campaign

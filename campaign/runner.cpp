@@ -25,6 +25,7 @@
 #include "mission.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "replays.h"
 #include "run_process.h"
 #include "sampling.h"
 #include "table.h"
@@ -52,12 +53,6 @@ std::string Digest(const std::string& text) {
   for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
-std::string RunName(long index) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "run-%04ld", index);
   return buf;
 }
 
@@ -112,12 +107,16 @@ struct Setup {
   double timeout = 0;  // s of CPU time a run may take; 0: as the nominal run says
 };
 
-// The site the nominal flight ends at, as the nominal run's process sends it back.
-std::string NominalSite(const Setup& s) {
+// What the nominal flight tells the runs, as its process sends it back: the site it ends at,
+// and the touchdown its goal's vessel takes (left out when that vessel never came to be).
+std::string NominalReply(const Setup& s) {
   const RunInputs in = MakeRun(s.mission, s.mission.nominal);
-  const Site site = SiteOf(FlyOne(in.scenario, in.keys, s.flight));
-  return site.known ? "site " + Exact(site.latitude) + " " + Exact(site.longitude) + " " + Exact(site.azimuth)
-                    : "nosite";
+  const FlightRecord f = FlyOne(in.scenario, in.keys, s.flight);
+  const Site site = SiteOf(f);
+  const flight::GoalRecord& lander = f.outcome.record;
+  return (site.known ? "site " + Exact(site.latitude) + " " + Exact(site.longitude) + " " + Exact(site.azimuth)
+                     : "nosite") +
+         (lander.existed ? " limit " + Exact(lander.limit) : "");
 }
 
 // Seconds of wall-clock time the runs in flight have to finish after a stop signal (or three
@@ -151,10 +150,11 @@ class ProgressBar {
 };
 
 // The nominal flight, in a process of its own like every run: where the runs land is measured
-// from its site, the CPU time it took sets the runs' timeout unless one is given, and the
-// wall-clock time how long runs in flight may finish after a stop signal.
-Site FlyNominal(const Setup& s, double& cpu, double& wall) {
-  std::vector<Child> running{Start([&s] { return NominalSite(s); }, -1, s.timeout > 0 ? s.timeout : 600)};
+// from its site, the touchdown its lander takes is the campaign's limit (into the facts), the CPU
+// time it took sets the runs' timeout unless one is given, and the wall-clock time how long runs
+// in flight may finish after a stop signal.
+Site FlyNominal(Setup& s, double& cpu, double& wall) {
+  std::vector<Child> running{Start([&s] { return NominalReply(s); }, -1, s.timeout > 0 ? s.timeout : 600)};
   std::vector<Child> done;
   while (done.empty()) done = Wait(running);
   wall = std::chrono::duration<double>(Clock::now() - done[0].started).count();
@@ -162,8 +162,12 @@ Site FlyNominal(const Setup& s, double& cpu, double& wall) {
   cpu = done[0].cpu;
   if (!why.empty()) throw host::HostError(host::kExitSoftware, "the nominal flight failed: " + why);
   Site site;
-  double lat = 0, lon = 0, az = 0;
-  if (std::sscanf(done[0].reply.c_str(), "site %lf %lf %lf", &lat, &lon, &az) == 3) site = {true, lat, lon, az};
+  double limit = NAN, lat = 0, lon = 0, az = 0;
+  const std::string& reply = done[0].reply;
+  if (std::sscanf(reply.c_str(), "site %lf %lf %lf", &lat, &lon, &az) == 3) site = {true, lat, lon, az};
+  const std::size_t at = reply.find("limit ");
+  if (at != std::string::npos) std::sscanf(reply.c_str() + at, "limit %lf", &limit);
+  s.facts["lander_max_impact_speed_mps"] = std::isfinite(limit) ? Json(limit) : Json(nullptr);
   return site;
 }
 
@@ -193,15 +197,19 @@ std::optional<RunInputs> Inputs(const Mission& m, const Values& v) {
   }
 }
 
-// How far a campaign got: the runs written, and the signal that stopped it (0: none).
+// How far a campaign got: the runs written, and the signal that stopped it (0: none); the failed
+// runs to replay, and the time each run was given.
 struct Flown {
   long runs = 0;
   int signal = 0;
+  std::vector<ReplayRun> replays;
+  double timeout = 0;
 };
 
 // Flies runs [first, end) on `jobs` processes at a time, writing runs.csv in run order and each
-// failed run's scenario and keys. A stop signal ends the dispatching: the runs in flight finish
-// and are written, so runs.csv holds runs [first, first + Flown::runs).
+// failed run's scenario and keys, and picking those to replay. A stop signal ends the
+// dispatching: the runs in flight finish and are written, so runs.csv holds runs
+// [first, first + Flown::runs).
 Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   double nominal_cpu = 0, nominal_wall = 0;
   const Site site = FlyNominal(s, nominal_cpu, nominal_wall);
@@ -222,6 +230,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   };
 
   std::map<long, RunRow> waiting;  // results ahead of the next row to write
+  ReplayPicker picker;
   long next_row = s.first, next_run = s.first, landed = 0;
   long cut = s.end;  // the first run a stop signal cut short: no row from it on is written
   std::vector<Child> running;
@@ -258,9 +267,10 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
       csv << FormatRow(r) << '\n';
       if (r.outcome == Outcome::Landed) {
         ++landed;
-      } else if (const std::optional<RunInputs> in = Inputs(s.mission, r.inputs)) {
+      } else if (std::optional<RunInputs> in = Inputs(s.mission, r.inputs)) {
         WriteFile(s.out / "failures" / (RunName(r.index) + ".scn"), in->scenario);
         WriteFile(s.out / "failures" / (RunName(r.index) + ".keys"), in->keys);
+        if (picker.Take(r)) flown.replays.push_back({r.index, std::move(*in)});
       }
       waiting.erase(it);
       ++next_row;
@@ -272,6 +282,7 @@ Flown FlyRuns(Setup& s, int jobs, int progress_mode) {
   csv.close();
   if (!csv) throw host::HostError(host::kExitCantCreate, "cannot write " + (s.out / "runs.csv").string());
   flown.runs = next_row - s.first;
+  flown.timeout = timeout;
   return flown;
 }
 
@@ -300,16 +311,6 @@ Plan MakePlan(const CampaignOptions& o, Dispersions d) {
   return plan;
 }
 
-// The fastest touchdown the mission's lander may make, from its class file (NaN: no such class).
-double LanderLimit(const std::string& config_dir) {
-  try {
-    const double v = host::LoadClassConfig(config_dir, flight::MissionWatch::kLanderClass).max_impact_speed;
-    return v > 0 ? v : host::kDefaultImpactSpeed;
-  } catch (const host::HostError&) {
-    return NAN;
-  }
-}
-
 Json FactsOf(const CampaignOptions& o, const Setup& s, const FlownFiles& files) {
   Json facts;
   facts["scenario"] = fs::path(s.mission.scenario_path).filename().string();
@@ -322,8 +323,8 @@ Json FactsOf(const CampaignOptions& o, const Setup& s, const FlownFiles& files) 
   facts["runs_per_cell"] = s.plan.per_cell;
   facts["until_s"] = o.until;
   facts["dt_s"] = o.dt;
-  const double limit = LanderLimit(o.config_dir);
-  facts["lander_max_impact_speed_mps"] = std::isnan(limit) ? Json(nullptr) : Json(limit);
+  facts["goal"] = flight::GoalText(s.mission.scenario.goal);
+  facts["lander_max_impact_speed_mps"] = nullptr;  // the nominal flight's lander says (FlyNominal)
   facts["classes_digest"] = files.classes_digest;
   facts["modules_digest"] = files.modules_digest;
   Json nominal = Json::object();
@@ -364,6 +365,11 @@ int RunCampaign(const CampaignOptions& o) {
   // usage first, then the inputs: nothing is written for a campaign that cannot start
   s.plan = MakePlan(o, Dispersions{});
   s.mission = LoadMission(scenario);
+  // success is what the scenario says it is
+  if (!s.mission.scenario.goal.Stated())
+    throw host::HostError(host::kExitDataErr, scenario +
+                                                  ": expected a goal to count success by, a line 'Goal Landed "
+                                                  "VESSEL' in the environment block");
   s.plan.dispersions = LoadDispersions(dispersions);
   CheckApplicable(s.mission, s.plan.dispersions);
   for (const GridAxis& a : s.plan.grid) {
@@ -399,15 +405,21 @@ int RunCampaign(const CampaignOptions& o) {
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
   const Flown flown = FlyRuns(s, jobs, o.progress);
+  const double runs_wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double runs_cpu = CpuSeconds() - cpu;
+  if (!flown.signal) WriteReplays(s.out / "failures", flown.replays, s.flight, jobs, flown.timeout);
+  const double replays_wall = std::chrono::duration<double>(Clock::now() - start).count() - runs_wall;
   const std::string stopped = flown.signal
                                   ? std::string("by ") + flight::SignalName(flown.signal) + " after " +
                                         std::to_string(flown.runs) + " of " + std::to_string(s.end - s.first) + " runs"
                                   : std::string();
   WriteResults(s.out, s.facts, s.plan, stopped);
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   // CPU time rather than wall-clock time times processes: on a busy machine the two part
-  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)\n", flown.runs,
-              wall, jobs, flown.runs > 0 ? (CpuSeconds() - cpu) / static_cast<double>(flown.runs) : 0.0);
+  std::printf("  %ld runs in %.1f s of wall-clock time on %d process(es) (%.3f s of CPU time a run)", flown.runs,
+              runs_wall, jobs, flown.runs > 0 ? runs_cpu / static_cast<double>(flown.runs) : 0.0);
+  if (!flown.replays.empty() && !flown.signal)
+    std::printf("; the replays of %zu failed runs in %.1f s", flown.replays.size(), replays_wall);
+  std::printf("\n");
   if (flown.signal) {
     std::fflush(stdout);
     std::fprintf(stderr, "quarn: campaign stopped %s; runs.csv, the summaries and campaign.html cover them, in %s\n",

@@ -7,6 +7,8 @@
 #include "campaign_assets.h"
 #include "format.h"
 #include "output_file.h"
+#include "page.h"
+#include "replays.h"
 #include "table.h"
 
 namespace campaign {
@@ -17,49 +19,14 @@ using Json = nlohmann::ordered_json;
 using outputs::Format;
 
 // One letter a grid cell's outcome is drawn with in the printed map.
-constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSRHTEFX";
+constexpr char kOutcomeLetters[kOutcomeCount + 1] = "LBPSDRHTEFX";
 
 Json Number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
+// A figure for the page: six significant digits are all a person reads (runs.csv keeps them all).
+Json Shown(double v) { return std::isfinite(v) ? Json(std::stod(Format("%.6g", v))) : Json(nullptr); }
+
 std::string Percent(double p) { return Format("%.1f %%", 100 * p); }
-
-std::string Replace(std::string page, const std::string& slot, const std::string& text) {
-  const std::size_t at = page.find(slot);
-  if (at != std::string::npos) page.replace(at, slot.size(), text);
-  return page;
-}
-
-// A JSON text safe inside a <script> block: no "</" that could close it.
-std::string ScriptSafe(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    if (json[i] == '<' && i + 1 < json.size() && json[i + 1] == '/') {
-      out += "<\\/";
-      ++i;
-    } else {
-      out += json[i];
-    }
-  }
-  return out;
-}
-
-std::string HtmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
-  }
-  return out;
-}
 
 std::string GridMap(const Summary& s, const Plan& plan) {
   if (plan.grid.empty()) return "";
@@ -149,8 +116,9 @@ std::string FormatSummary(const Facts& facts, const Summary& s, const Plan& plan
                 facts["seed"].dump().c_str(), facts["dispersions"].get<std::string>().c_str(),
                 plan.grid.empty() ? "" : (", grid " + facts["grid"].get<std::string>()).c_str());
   if (!stopped.empty()) out += "  STOPPED " + stopped + ": this summary covers the runs flown\n";
-  out += Format("  Landed %ld of %ld: %s (95 %% Wilson interval %s to %s)\n", s.landed, s.runs,
-                Percent(s.probability).c_str(), Percent(s.low).c_str(), Percent(s.high).c_str());
+  out += Format("  Goal met (%s) in %ld of %ld runs: %s (95 %% Wilson interval %s to %s)\n",
+                facts["goal"].get<std::string>().c_str(), s.landed, s.runs, Percent(s.probability).c_str(),
+                Percent(s.low).c_str(), Percent(s.high).c_str());
   out += "  Outcomes:\n";
   for (int o = 0; o < kOutcomeCount; ++o)
     if (s.outcomes[o] > 0)
@@ -249,7 +217,7 @@ Json SummaryJson(const Facts& facts, const Summary& s, const Plan& plan, const s
 }
 
 std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
-                         const std::string& stopped) {
+                         const std::vector<long>& replays, const std::string& stopped) {
   Json data;
   data["summary"] = SummaryJson(facts, s, plan, stopped);
   data["text"] = FormatSummary(facts, s, plan, stopped);
@@ -262,47 +230,53 @@ std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan,
   Json outcome_names = Json::array();
   for (int o = 0; o < kOutcomeCount; ++o) outcome_names.push_back(OutcomeName(static_cast<Outcome>(o)));
   data["outcome_names"] = outcome_names;
-  // the runs, column by column
-  Json index = Json::array(), outcome = Json::array(), down = Json::array(), cross = Json::array(),
-       vspeed = Json::array(), values = Json::array();
+  Json figure_names = Json::array();
+  for (int f = 0; f < kFigureCount; ++f)
+    figure_names.push_back({{"name", FigureOf(f).name}, {"unit", FigureOf(f).unit}});
+  data["figure_names"] = figure_names;
+  // the runs, column by column: what the charts draw, and each run's row for a person who asks
+  Json index = Json::array(), outcome = Json::array(), values = Json::array(), figures = Json::array(),
+       faults = Json::object();
   const std::size_t n = std::min(rows.size(), kPageRuns);
   for (int q = 0; q < kQuantityCount; ++q) values.push_back(Json::array());
+  for (int f = 0; f < kFigureCount; ++f) figures.push_back(Json::array());
   for (std::size_t i = 0; i < n; ++i) {
     const RunRow& r = rows[i];
     index.push_back(r.index);
     outcome.push_back(static_cast<int>(r.outcome));
-    down.push_back(Number(r.figures[kDownrange]));
-    cross.push_back(Number(r.figures[kCrossrange]));
-    vspeed.push_back(Number(r.figures[kTouchdownVspeed]));
-    for (int q = 0; q < kQuantityCount; ++q) values[q].push_back(Number(r.inputs[q]));
+    for (int q = 0; q < kQuantityCount; ++q) values[q].push_back(Shown(r.inputs[q]));
+    for (int f = 0; f < kFigureCount; ++f) figures[f].push_back(Shown(r.figures[f]));
+    if (!r.fault.empty()) faults[std::to_string(i)] = r.fault;
   }
-  data["runs"] = {{"shown", n},        {"index", index},      {"outcome", outcome},
-                  {"downrange", down}, {"crossrange", cross}, {"touchdown_vspeed", vspeed},
-                  {"inputs", values}};
-  const std::string title = HtmlEscape(facts["scenario"].get<std::string>());
-  std::string page(kCampaignPage);
-  page = Replace(page, "{{TITLE}}", title);
-  page = Replace(page, "{{TITLE}}", title);
-  page = Replace(page, "{{STYLE}}", std::string(kCampaignStyle));
-  page = Replace(page, "{{DATA}}", ScriptSafe(data.dump()));
-  page = Replace(page, "{{SCRIPT}}", std::string(kCampaignScript));
-  return page;
+  data["runs"] = {{"shown", n},         {"index", index},   {"outcome", outcome}, {"inputs", values},
+                  {"figures", figures}, {"faults", faults}, {"replays", replays}};
+  // how a failed run is flown again, from the campaign's folder
+  data["again"] = Format("quarn run failures/RUN.scn --until rest --limit %g", facts.value("until_s", 900.0));
+  const std::string title = outputs::HtmlText(facts["scenario"].get<std::string>());
+  const std::string json = outputs::ScriptSafe(data.dump());
+  return outputs::FillSlots(kCampaignPage,
+                            {{"TITLE", title}, {"STYLE", kCampaignStyle}, {"DATA", json}, {"SCRIPT", kCampaignScript}});
 }
 
 void WriteResults(const std::filesystem::path& out, const Facts& facts, const Plan& plan, const std::string& stopped) {
   const auto limit = facts.find("lander_max_impact_speed_mps");
   Tally tally(plan.Cells(), limit != facts.end() && limit->is_number() ? limit->get<double>() : NAN);
   std::vector<RunRow> page;
+  std::vector<long> replays;  // the runs whose replay is there
+  ReplayPicker picker;
   RunsReader in((out / "runs.csv").string());
   for (RunRow r; in.Next(r);) {
     tally.Add(r);
+    std::error_code ec;
+    if (picker.Take(r) && std::filesystem::is_regular_file(out / "failures" / ReplayFileName(r.index), ec))
+      replays.push_back(r.index);
     if (page.size() < kPageRuns) page.push_back(r);
   }
   const Summary s = tally.Finish();
   const std::string text = FormatSummary(facts, s, plan, stopped);
   outputs::WriteTextFile((out / "summary.json").string(), SummaryJson(facts, s, plan, stopped).dump(2) + "\n");
   outputs::WriteTextFile((out / "summary.txt").string(), text);
-  outputs::WriteTextFile((out / "campaign.html").string(), CampaignHtml(facts, s, plan, page, stopped));
+  outputs::WriteTextFile((out / "campaign.html").string(), CampaignHtml(facts, s, plan, page, replays, stopped));
   std::printf("%s", text.c_str());
 }
 

@@ -22,9 +22,10 @@ constexpr std::size_t kPageRuns = 5000;
 std::string FormatSummary(const Facts& facts, const Summary& s, const Plan& plan, const std::string& stopped = "");
 nlohmann::ordered_json SummaryJson(const Facts& facts, const Summary& s, const Plan& plan,
                                    const std::string& stopped = "");
-// One page that opens from disk with no network; `rows` are the first kPageRuns runs.
+// One page that opens from disk with no network; `rows` are the first kPageRuns runs, `replays`
+// the runs whose replay is in failures/.
 std::string CampaignHtml(const Facts& facts, const Summary& s, const Plan& plan, const std::vector<RunRow>& rows,
-                         const std::string& stopped = "");
+                         const std::vector<long>& replays, const std::string& stopped = "");
 
 // summary.json, summary.txt and campaign.html in `out` from its runs.csv, read a row at a time;
 // prints the summary.

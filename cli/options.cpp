@@ -140,6 +140,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& options) {
   live->add_option("--warp", warp, "Time warp at the start: 0.1 to 100, or 'max' (as fast as it goes)")
       ->capture_default_str();
   live->add_option("--until", live_until, "Seconds of simulation time at most (default: until stopped)");
+  live->add_flag("--start-button", options.live_options.start_button,
+                 "The world waits until a page presses Start (default: it starts when the first page opens)");
   live->add_option("--dt", options.dt, "Step length in seconds")->capture_default_str();
   live->add_option("--sample", options.sample, "Seconds of simulation time between telemetry samples")
       ->capture_default_str();

@@ -52,8 +52,10 @@ bool AllAtRest(host::World& world, const std::vector<Wreck>& wrecks) {
 
 FlightResult Fly(host::World& world, const FlightPlan& plan, const std::vector<outputs::FlightObserver*>& observers) {
   RestWatch rest;
+  OutcomeWatch outcome;
   auto tell = [&](const host::Event& e) {
     rest.OnEvent(world, e);
+    outcome.OnEvent(world, e);
     for (outputs::FlightObserver* o : observers) o->OnEvent(world, e);
   };
   // what the load made, then every event as it happens, kept nowhere else
@@ -106,10 +108,12 @@ FlightResult Fly(host::World& world, const FlightPlan& plan, const std::vector<o
     const double left = plan.until - world.SimTime();
     if (left <= tolerance) break;
     world.Step(std::min(plan.dt, left));
+    outcome.AfterStep(world);
     for (outputs::FlightObserver* o : observers) o->AfterStep(world);
   }
   result.end_time = world.SimTime();
   result.script_left = player.Remaining();
+  result.outcome = outcome.Finish(world);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "events.h"
 #include "flight_observer.h"
 #include "key_script.h"
+#include "outcome.h"
 #include "world.h"
 
 namespace flight {
@@ -43,6 +44,7 @@ struct FlightResult {
   FlightEnd end = FlightEnd::Time;
   int signal = 0;               // with Stopped: SIGINT or SIGTERM
   std::size_t script_left = 0;  // key-script commands not applied
+  Outcome outcome;              // against the scenario's goal, at the end
 };
 
 // Seconds a flight that ends at rest goes on after the last touchdown or crash.
@@ -57,7 +59,8 @@ struct Wreck {
 };
 
 // Flies `world` (already loaded) as `plan` says. During the flight the world's event log
-// keeps no history: the observers get every event. Stops at the next step boundary once a
+// keeps no history: the observers get every event, among them the `outcome` events of the
+// scenario's goal (outcome.h), the last one at the end. Stops at the next step boundary once a
 // stop signal has come (see interrupt.h), with an "interrupted" event. Throws HostError.
 FlightResult Fly(host::World& world, const FlightPlan& plan, const std::vector<outputs::FlightObserver*>& observers);
 

@@ -5,19 +5,23 @@
 #include <cmath>
 #include <string_view>
 
+#include "outcome.h"
 #include "telemetry.h"
 
 namespace flight {
 
 // A moment of the sequence: the first host event of a kind for a vessel of a class, or the first
-// step at which a field of a vessel's saved state line holds a value.
+// step at which a field of a vessel's saved state line holds a value; with the phase of the
+// flight it begins, if it begins one.
 struct MissionWatch::Rule {
   const char* what;
+  const char* phase;
   const char* vessel_class;
   const char* event;     // null for a state-line moment
   const char* line_key;  // null for an event moment
   int field;             // index of the value after the key
   int value;
+  bool expected = true;  // a moment of the sequence, missed when it does not happen
 };
 
 namespace {
@@ -25,22 +29,27 @@ namespace {
 using W = MissionWatch;
 
 // The capsule's "CHT" line: shield, lander, chute state, chute progress, collapse state, ...
-constexpr int kChuteStateField = 2, kChuteInflating = 1;
+// Its lander state is "lost" only once it has broken up, whether it still held the lander or not.
+constexpr int kLanderStateField = 1, kLanderLost = 3;
+constexpr int kChuteStateField = 2, kChuteInflating = 1, kChuteOpen = 0;
 constexpr int kCollapseStateField = 4, kCollapsed = 2;
 // The lander's "DSC" line: descent state first.
 constexpr int kDescentStateField = 0, kPoweredDescent = 2;
 
 // In the order the mission flies them.
 const W::Rule kSequence[] = {
-    {"capsule released", W::kCapsuleClass, "created", nullptr, 0, 0},
-    {"lander created", W::kLanderClass, "created", nullptr, 0, 0},
-    {"parachute deployed", W::kCapsuleClass, nullptr, "CHT", kChuteStateField, kChuteInflating},
-    {"heat shield jettisoned", W::kHeatShieldClass, "created", nullptr, 0, 0},
-    {"lander released", W::kLanderClass, "detached", nullptr, 0, 0},
-    {"powered descent", W::kLanderClass, nullptr, "DSC", kDescentStateField, kPoweredDescent},
-    {"lander touchdown", W::kLanderClass, "touchdown", nullptr, 0, 0},
-    {"capsule touchdown", W::kCapsuleClass, "touchdown", nullptr, 0, 0},
-    {"parachute collapsed", W::kCapsuleClass, nullptr, "CHT", kCollapseStateField, kCollapsed},
+    {"capsule released", "entry", W::kCapsuleClass, "created", nullptr, 0, 0},
+    {"lander created", nullptr, W::kLanderClass, "created", nullptr, 0, 0},
+    {"parachute deployed", "under the parachute", W::kCapsuleClass, nullptr, "CHT", kChuteStateField, kChuteInflating},
+    {"parachute open", nullptr, W::kCapsuleClass, nullptr, "CHT", kChuteStateField, kChuteOpen},
+    {"heat shield jettisoned", nullptr, W::kHeatShieldClass, "created", nullptr, 0, 0},
+    {"lander released", "lander falling free", W::kLanderClass, "detached", nullptr, 0, 0},
+    {"powered descent", "powered descent", W::kLanderClass, nullptr, "DSC", kDescentStateField, kPoweredDescent},
+    {"lander touchdown", "on the ground", W::kLanderClass, "touchdown", nullptr, 0, 0},
+    {"capsule touchdown", nullptr, W::kCapsuleClass, "touchdown", nullptr, 0, 0},
+    {"parachute collapsed", nullptr, W::kCapsuleClass, nullptr, "CHT", kCollapseStateField, kCollapsed},
+    // above its drag limit the capsule breaks up and stays: only its own state says so
+    {"capsule broke up", nullptr, W::kCapsuleClass, nullptr, "CHT", kLanderStateField, kLanderLost, false},
 };
 
 std::string ClassOf(host::World& world, const host::Event& e) {
@@ -54,6 +63,19 @@ double Number(const host::Event& e, const char* key) {
   const auto* v = e.Find(key);
   const double* d = v ? std::get_if<double>(v) : nullptr;
   return d ? *d : 0;
+}
+
+std::string Text(const host::Event& e, const char* key) {
+  const auto* v = e.Find(key);
+  const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+  return s ? *s : std::string();
+}
+
+// What a crash or a deletion's name leaves out, in words.
+std::string DetailOf(const host::Event& e) {
+  if (e.event == "crash") return HowItCrashed(CrashOf(e));
+  const std::string by = Text(e, "by");
+  return by.empty() || by == e.vessel ? std::string() : "by " + by;
 }
 
 // The next word of `text` from `at` on (spaces and tabs between words), empty at the end.
@@ -88,7 +110,7 @@ bool LineField(std::string_view block, std::string_view key, int field, int& val
 
 const std::string kNoEvent;
 
-Moment MomentOf(const host::Event& e) { return {"", e.vessel, e.t, e.alt, e.airspeed}; }
+Moment MomentOf(const host::Event& e) { return {"", e.vessel, e.t, e.alt, e.airspeed, "", "", ""}; }
 
 Moment MomentNow(host::World& world, const host::Vessel& v) { return MomentOf(world.MakeEvent("", &v)); }
 
@@ -96,8 +118,7 @@ Moment MomentNow(host::World& world, const host::Vessel& v) { return MomentOf(wo
 // the whole stack's mass) while in flight; 0 on the ground, where contact forces are no entry load.
 double FlightDeceleration(host::Vessel& v) {
   if (v.state.ground_contact || v.state.landed || v.Parent()) return 0;  // a carried vessel: its carrier has it
-  const double mass = outputs::StackMass(v);
-  return mass > 0 ? length(v.state.force_local) / mass : 0;
+  return outputs::LoadAcceleration(v);
 }
 
 }  // namespace
@@ -118,15 +139,39 @@ void MissionWatch::Record(Pending& p, const Moment& m) {
   p.seen = true;
   p.moment = m;
   p.moment.what = p.rule->what;
+  p.moment.kind = "sequence";
+  if (p.rule->phase) p.moment.phase = p.rule->phase;
+  ++seen_;
 }
 
 void MissionWatch::OnEvent(host::World& world, const host::Event& e) {
   if (e.event == "config") return;  // no moment of the sequence is one
   if (e.event == "crash" || e.event == "deleted") {
     extra_.push_back(MomentOf(e));
-    extra_.back().what = e.vessel + (e.event == "crash" ? " crashed" : " deleted");
+    extra_.back().what = e.event == "deleted"  ? e.vessel + " deleted"
+                         : e.Find("discarded") ? std::string("impact (discarded)")
+                                               : e.vessel + " crashed";
+    extra_.back().kind = e.event;
+    extra_.back().detail = DetailOf(e);
+    ++seen_;
     return;
   }
+  if (e.event == "outcome") {
+    const auto* v = e.Find("verdict");
+    const std::string* verdict = v ? std::get_if<std::string>(v) : nullptr;
+    if (verdict && (*verdict == "met" || *verdict == "failed")) {
+      extra_.push_back(MomentOf(e));
+      extra_.back().what = "goal " + *verdict;
+      extra_.back().kind = "goal";
+      extra_.back().detail = Text(e, "text");
+      ++seen_;
+    }
+    return;
+  }
+  // a vessel deleted while carried is not let go
+  if (e.event == "detached")
+    if (const auto* d = e.Find("deleted"))
+      if (const auto* name = std::get_if<std::string>(d); name && *name == e.vessel) return;
   const std::string cls = ClassOf(world, e);
   if (e.event == "created" && cls == kCapsuleClass)
     if (const host::Vessel* v = world.FindByName(e.vessel)) capsules_.push_back(world.Handle(*v));
@@ -188,13 +233,8 @@ std::vector<Moment> MissionWatch::Timeline() const {
 std::vector<std::string> MissionWatch::Missing() const {
   std::vector<std::string> out;
   for (const Pending& p : sequence_)
-    if (!p.seen) out.push_back(p.rule->what);
+    if (!p.seen && p.rule->expected) out.push_back(p.rule->what);
   return out;
-}
-
-bool MissionWatch::Crashed(const std::string& vessel) const {
-  return std::any_of(extra_.begin(), extra_.end(),
-                     [&](const Moment& m) { return m.vessel == vessel && m.what == vessel + " crashed"; });
 }
 
 bool MissionWatch::LanderTouchdown(double& vspeed, double& hspeed) const {

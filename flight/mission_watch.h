@@ -1,10 +1,10 @@
 // What `quarn fly` follows through the reference mission: the moments of the entry and
 // landing sequence, the capsule's peak loads, and where every vessel ends up.
 //
-// Most moments are host events (a vessel created, detached, touching down). The parachute and
-// the powered descent are not: they are read from the modules' saved state lines ("CHT",
-// "DSC"), the same state a saved scenario keeps, every 0.1 s of simulation time while a vessel
-// still has such a moment ahead: those moments are seen up to 0.1 s late.
+// Most moments are host events (a vessel created, detached, touching down). The parachute, the
+// powered descent and the capsule's break-up are not: they are read from the modules' saved
+// state lines ("CHT", "DSC"), the same state a saved scenario keeps, every 0.1 s of simulation
+// time while a vessel still has such a moment ahead: those moments are seen up to 0.1 s late.
 #pragma once
 
 #include <string>
@@ -12,17 +12,14 @@
 
 #include "events.h"
 #include "flight_observer.h"
+#include "moment.h"
 #include "sample_clock.h"
 #include "world.h"
 
 namespace flight {
 
-// One moment of the flight, as a person reads it in the summary.
-struct Moment {
-  std::string what;
-  std::string vessel;
-  double t = 0, alt = 0, speed = 0;  // s since the start, m above the ground, airspeed m/s
-};
+// One moment of the flight, as a person reads it in the summary and on the pages.
+using Moment = outputs::Moment;
 
 // The largest value of a load and when it happened.
 struct Peak {
@@ -46,12 +43,12 @@ class MissionWatch : public outputs::FlightObserver {
 
   // The moments seen so far, in time order (the sequence's order for equal times).
   std::vector<Moment> Timeline() const;
-  // The moments of the sequence that have not happened.
+  // How many moments have been seen so far: it grows with each.
+  std::size_t Seen() const { return seen_; }
+  // The moments of the sequence that have not happened (a break-up is no such moment).
   std::vector<std::string> Missing() const;
   const Peak& PeakDrag() const { return peak_drag_; }           // N
   const Peak& PeakDeceleration() const { return peak_decel_; }  // m/s^2, in flight
-  // Whether a vessel of this name hit the ground harder than it could take.
-  bool Crashed(const std::string& vessel) const;
   // The lander's first touchdown, vspeed and hspeed in m/s; false if it never touched down.
   bool LanderTouchdown(double& vspeed, double& hspeed) const;
 
@@ -64,17 +61,18 @@ class MissionWatch : public outputs::FlightObserver {
     Moment moment;
   };
 
-  static void Record(Pending& p, const Moment& m);
+  void Record(Pending& p, const Moment& m);
   // A new peak at the moment in stamp_.
   void Stamp(Peak& peak, double value) const;
 
   std::vector<Pending> sequence_;
-  std::vector<Moment> extra_;                       // crashes and deletions, which no sequence foresees
+  std::vector<Moment> extra_;                       // crashes, deletions and the goal's verdicts
   std::vector<OBJHANDLE> capsules_;                 // vessels of the capsule's class, whose loads are followed
   std::string block_;                               // a vessel's module lines, as read last
   outputs::SampleClock line_clock_{kLineInterval};  // when the state lines are read next
   Peak peak_drag_, peak_decel_;
   host::Event stamp_;  // the moment of the latest peak, its storage reused
+  std::size_t seen_ = 0;
   bool lander_touchdown_ = false;
   double lander_vspeed_ = 0, lander_hspeed_ = 0;
 };

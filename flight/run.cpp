@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -97,9 +98,17 @@ void SayHowItEnded(const RunOptions& o, const FlightResult& f, const std::string
     std::fprintf(stderr, "quarn: %zu key-script command(s) after t = %g s not applied\n", f.script_left, f.end_time);
 }
 
+// What stopped a run before its end, for its page; empty for a run that reached it.
+std::string StoppedBy(const FlightResult& f) {
+  if (f.end == FlightEnd::Stopped) return std::string(SignalName(f.signal)) + (f.signal == SIGINT ? " (Ctrl-C)" : "");
+  if (f.end == FlightEnd::Closed) return "the live page's Stop";
+  return "";
+}
+
 }  // namespace
 
-RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObserver*>& extra, FlightPacer* pacer) {
+RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObserver*>& extra, FlightPacer* pacer,
+                      MissionWatch* shared_watch) {
   const auto wall_start = std::chrono::steady_clock::now();
   // inputs first: nothing is written for a run that cannot start
   host::Scenario scenario = host::ParseScenario(ReadInput(o.scenario, "scenario file"), o.scenario);
@@ -125,10 +134,10 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   outputs::ReplayRecorder replay;
   Progress progress(o.progress, o.until, o.until_rest);
   ConsoleTimeline console(o.verbose, &progress);
-  MissionWatch watch;
+  MissionWatch own_watch;
+  MissionWatch& watch = shared_watch ? *shared_watch : own_watch;
   std::vector<outputs::FlightObserver*> observers = {&events, &console, &page_data, &sampler,
-                                                     &huds,   &replay,  &progress};
-  if (o.summary) observers.push_back(&watch);
+                                                     &huds,   &replay,  &progress,  &watch};
   observers.insert(observers.end(), extra.begin(), extra.end());
 
   FlightPlan plan;
@@ -145,7 +154,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   std::fflush(stdout);
 
   // the outputs, as at any end
-  if (o.summary) report.summary = FlightSummary(watch, world);
+  if (o.summary) report.summary = FlightSummary(watch, world, flight.outcome);
   events.Finish();
   telemetry.Finish();
   outputs::WriteTextFile((dir / "final.scn").string(), world.SaveScenario(Join(scenario.description)));
@@ -156,13 +165,19 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   outputs::ReportInput page;
   page.scenario = fs::path(o.scenario).stem().string();
   page.end_time = flight.end_time;
+  page.stopped = StoppedBy(flight);
   page.summary = report.summary;
+  AppendOutcomeJson(page.outcome, flight.outcome);
+  page.moments = watch.Timeline();
+  page.peaks = {{"drag", watch.PeakDrag().value, watch.PeakDrag().when},
+                {"deceleration", watch.PeakDeceleration().value, watch.PeakDeceleration().when}};
   page.time_step = TimeStep(o.dt);
   page_data.Fill(page);
   page.focus = focus ? focus->name : "";
   page.huds = huds.Shots();
   outputs::WriteReportHtml((dir / "report.html").string(), page);
-  outputs::WriteReplayHtml((dir / "replay.html").string(), {page.scenario, flight.end_time, &replay});
+  outputs::WriteReplayHtml((dir / "replay.html").string(),
+                           {page.scenario, flight.end_time, &replay, page.outcome, page.moments});
   SayHowItEnded(o, flight, report.out_dir);
   report.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return report;

@@ -6,6 +6,7 @@
 
 #include "flight.h"
 #include "key_script.h"
+#include "mission_watch.h"
 #include "run_options.h"
 
 namespace flight {
@@ -19,8 +20,10 @@ struct RunReport {
 };
 
 // Throws HostError with the exit code of what went wrong. `extra` observers fly along after
-// the outputs' own (tools, benchmarks, a live session); `pacer` paces the flight (see flight.h).
+// the outputs' own (tools, benchmarks, a live session); `pacer` paces the flight (see flight.h);
+// `watch` names the flight's moments (a live session reads it as it flies); null: a watch of the
+// run's own.
 RunReport RunScenario(const RunOptions& options, const std::vector<outputs::FlightObserver*>& extra = {},
-                      FlightPacer* pacer = nullptr);
+                      FlightPacer* pacer = nullptr, MissionWatch* watch = nullptr);
 
 }  // namespace flight

@@ -6,13 +6,13 @@
 #include "format.h"
 #include "math3.h"
 #include "surface.h"
+#include "telemetry.h"
 
 namespace flight {
 
 namespace {
 
-constexpr double kStandardGravity = 9.80665;  // m/s^2, for loads in g
-constexpr double kBreakUpDrag = 132000;       // N, the capsule's limit
+constexpr double kBreakUpDrag = 132000;  // N, the capsule's limit
 
 std::string At(const Moment& m) { return outputs::Format("at t = %.2f s, %.0f m up, %.1f m/s", m.t, m.alt, m.speed); }
 
@@ -22,12 +22,15 @@ host::Vessel* FirstOfClass(host::World& world, const char* cls) {
   return nullptr;
 }
 
+// A vessel resting a hair below its datum reads 0.0, not -0.0.
+double Shown(double x) { return std::fabs(x) < 0.05 ? 0.0 : x; }
+
 std::string Timeline(const MissionWatch& watch) {
   std::string out =
       outputs::Format("  %-24s %-16s %9s %10s %10s\n", "Timeline", "vessel", "t (s)", "alt (m)", "v (m/s)");
   for (const Moment& m : watch.Timeline())
-    out +=
-        outputs::Format("  %-24s %-16s %9.2f %10.1f %10.1f\n", m.what.c_str(), m.vessel.c_str(), m.t, m.alt, m.speed);
+    out += outputs::Format("  %-24s %-16s %9.2f %10.1f %10.1f\n", m.what.c_str(), m.vessel.c_str(), m.t, Shown(m.alt),
+                           Shown(m.speed));
   std::string missing;
   for (const std::string& what : watch.Missing()) missing += (missing.empty() ? "" : ", ") + what;
   if (!missing.empty()) out += "  Did not happen: " + missing + "\n";
@@ -39,7 +42,7 @@ std::string Capsule(const MissionWatch& watch) {
   const Peak& drag = watch.PeakDrag();
   if (drag.value <= 0) return "  Capsule: no aerodynamic load\n";
   return outputs::Format("  Capsule: peak deceleration %.1f m/s^2 (%.2f g) %s\n", decel.value,
-                         decel.value / kStandardGravity, At(decel.when).c_str()) +
+                         decel.value / outputs::kStandardGravity, At(decel.when).c_str()) +
          outputs::Format("           peak drag %.1f kN %s (break-up above %.0f kN)\n", drag.value / 1000,
                          At(drag.when).c_str(), kBreakUpDrag / 1000);
 }
@@ -67,7 +70,7 @@ std::string Lander(const MissionWatch& watch, host::World& world) {
   return out + "\n";
 }
 
-std::string Ends(const MissionWatch& watch, host::World& world) {
+std::string Ends(host::World& world) {
   std::string out = "  Where they ended:\n";
   for (host::Vessel* v : world.Vessels()) {
     if (!v->iface) continue;
@@ -77,9 +80,8 @@ std::string Ends(const MissionWatch& watch, host::World& world) {
       host::SurfaceCoordinates(*v, lon, lat, heading);
       lat *= DEG;
       lon *= DEG;
-      const char* status = watch.Crashed(v->name) ? "crashed  " : v->state.landed ? "landed   " : "in flight";
-      where = outputs::Format("%s %8.4f %c %9.4f %c", status, std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon),
-                              lon < 0 ? 'W' : 'E');
+      where = outputs::Format("%-9s %8.4f %c %9.4f %c", EndState(*v, world.MissionGoal()), std::fabs(lat),
+                              lat < 0 ? 'S' : 'N', std::fabs(lon), lon < 0 ? 'W' : 'E');
       if (!v->state.landed) where += outputs::Format(", %.0f m up", v->iface->GetAltitude(ALTMODE_GROUND));
     }
     out += outputs::Format("    %-16s %s on %s\n", v->name.c_str(), where.c_str(),
@@ -90,8 +92,9 @@ std::string Ends(const MissionWatch& watch, host::World& world) {
 
 }  // namespace
 
-std::string FlightSummary(const MissionWatch& watch, host::World& world) {
-  return "\nFlight summary\n" + Timeline(watch) + Capsule(watch) + Lander(watch, world) + Ends(watch, world);
+std::string FlightSummary(const MissionWatch& watch, host::World& world, const Outcome& outcome) {
+  return "\nFlight summary\n  " + outcome.text + "\n" + Timeline(watch) + Capsule(watch) + Lander(watch, world) +
+         Ends(world);
 }
 
 }  // namespace flight

@@ -46,18 +46,17 @@ int RunLive(flight::RunOptions o, const LiveOptions& live) {
   LiveHub hub;
   LiveServer server(hub, live.port);
   server.SetPage(LiveHtml(name));
-  LiveSession session(hub, {name, o.out, o.dt, live.warp});
+  flight::MissionWatch watch;
+  LiveSession session(hub, {name, o.out, o.dt, live.warp, live.start_button, o.until}, &watch);
   server.Start();
   std::printf("quarn: live at %s\n", server.Url().c_str());
-  std::printf(
-      "quarn: the world starts when a page opens; the page's Stop or Ctrl-C ends it and writes every output "
-      "to %s\n",
-      o.out.c_str());
+  std::printf("quarn: the world starts when %s; the page's Stop or Ctrl-C ends it and writes every output to %s\n",
+              live.start_button ? "a page presses Start" : "a page opens", o.out.c_str());
   std::fflush(stdout);
 
   flight::RunReport report;
   try {
-    report = flight::RunScenario(o, {&session}, &session);
+    report = flight::RunScenario(o, {&session}, &session, &watch);
   } catch (const host::HostError& e) {
     session.PublishEnd(e.what(), 0, false);
     server.Stop(kClosingGrace);

@@ -6,8 +6,9 @@
 namespace live {
 
 struct LiveOptions {
-  unsigned short port = 0;  // 0: a free port
-  double warp = 1;          // simulated seconds per wall-clock second; 0: as fast as it goes
+  unsigned short port = 0;    // 0: a free port
+  double warp = 1;            // simulated seconds per wall-clock second; 0: as fast as it goes
+  bool start_button = false;  // the world waits for a page's Start button
 };
 
 // Serves the page, flies the scenario until a page's Stop, a stop signal or `until`, writes

@@ -102,6 +102,8 @@ bool ParseLiveCommand(std::string_view text, LiveCommand& c, std::string& error)
     if (c.name.size() < 4 || c.name.compare(c.name.size() - 4, 4, ".scn") != 0) c.name += ".scn";
   } else if (cmd == "release") {
     c.kind = LiveCommand::Release;
+  } else if (cmd == "start") {
+    c.kind = LiveCommand::Start;
   } else if (cmd == "pause") {
     c.kind = LiveCommand::Pause;
   } else if (cmd == "resume") {

@@ -9,7 +9,21 @@
 namespace live {
 
 struct LiveCommand {
-  enum Kind { KeyDown, KeyUp, Release, Focus, Throttle, Pause, Resume, Step, Warp, Save, Stop, Drive } kind = Pause;
+  enum Kind {
+    KeyDown,
+    KeyUp,
+    Release,
+    Focus,
+    Throttle,
+    Pause,
+    Resume,
+    Step,
+    Warp,
+    Save,
+    Stop,
+    Drive,
+    Start
+  } kind = Pause;
   std::string cmd;   // the command's name as sent (its first 64 bytes), even for one refused
   int key = 0;       // KeyDown, KeyUp: scan code
   std::string name;  // KeyDown, KeyUp: the key's name; Focus, Throttle: vessel; Save: file name
@@ -20,7 +34,7 @@ struct LiveCommand {
 
 // Reads one message: {"cmd": "down"|"up", "key": NAME} (the key scripts' names: A-Z, 0-9,
 // Num0-Num9, Shift, RShift, Ctrl, RCtrl), {"cmd": "release"}, {"cmd": "focus", "vessel": V},
-// {"cmd": "throttle", "vessel": V, "level": L}, {"cmd": "pause"|"resume"|"step"|"stop"|"drive"},
+// {"cmd": "throttle", "vessel": V, "level": L}, {"cmd": "start"|"pause"|"resume"|"step"|"stop"|"drive"},
 // {"cmd": "warp", "x": X} (0: as fast as it goes), {"cmd": "save", "name": FILE} (a plain file
 // name; ".scn" is added when it has no such ending). False, with what was wrong, for anything else.
 bool ParseLiveCommand(std::string_view text, LiveCommand& command, std::string& error);

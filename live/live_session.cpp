@@ -67,8 +67,8 @@ void Field(std::string& out, const char* key, bool b) {
 
 }  // namespace
 
-LiveSession::LiveSession(LiveHub& hub, LiveSettings settings)
-    : hub_(hub), settings_(std::move(settings)), warp_(settings_.warp) {}
+LiveSession::LiveSession(LiveHub& hub, LiveSettings settings, const flight::MissionWatch* watch)
+    : hub_(hub), settings_(std::move(settings)), watch_(watch), warp_(settings_.warp) {}
 
 void LiveSession::Anchor(double sim, Clock::time_point wall) {
   anchor_sim_ = sim;
@@ -86,7 +86,7 @@ bool LiveSession::AtBoundary(host::World& world) {
       changed = true;
     }
     const Clock::time_point now = Clock::now();
-    if (!started_ && hub_.PagesSeen() > 0) {
+    if (!started_ && hub_.PagesSeen() > 0 && (start_asked_ || !settings_.start_button)) {
       started_ = true;
       Anchor(world.SimTime(), now);
       changed = true;
@@ -95,7 +95,10 @@ bool LiveSession::AtBoundary(host::World& world) {
       Publish(world, now);
       return false;
     }
-    if (changed || now >= next_publish_) {
+    // the last boundary is shown however soon after the one before: the pages keep the picture
+    // the session ended with
+    const bool last = settings_.until > 0 && world.SimTime() >= settings_.until - 0.5 * settings_.dt;
+    if (changed || last || now >= next_publish_) {
       Publish(world, now);
       changed = false;
     }
@@ -219,6 +222,9 @@ void LiveSession::Apply(host::World& world, const LiveCommand& c) {
     case LiveCommand::Stop:
       stop_ = true;
       break;
+    case LiveCommand::Start:
+      start_asked_ = true;
+      break;
     case LiveCommand::Drive:  // the hub's business
       break;
   }
@@ -280,6 +286,11 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
     Field(m, "scenario", settings_.scenario);
     Field(m, "out", settings_.out_dir);
     Field(m, "dt", settings_.dt);
+    Field(m, "mjd", world.Mjd() - world.SimTime() / 86400, "%.8f");
+    Field(m, "start_button", settings_.start_button);
+    m += ",\"flight\":" + outputs::FlightDataJson();
+    // what the scenario counts as success; the `outcome` events say how it stands
+    Field(m, "goal", flight::GoalText(world.MissionGoal()));
     m += ",\"planet\":{\"name\":";
     host::AppendJsonString(m, frames_.Planet().name);
     Field(m, "radius", frames_.Planet().radius, "%.1f");
@@ -292,14 +303,26 @@ void LiveSession::Publish(host::World& world, Clock::time_point now) {
     outputs::AppendGeometryJson(text_, geometries[geometries_sent_]);
     hub_.Keep(text_ + "}");
   }
-  if (!events_.empty()) {
-    hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
-    events_.clear();
-  }
+  PublishEvents();
   hub_.SetState(StateJson(world, now));
   text_ = "{\"type\":\"frame\",\"frame\":";
   outputs::AppendFrameJson(text_, frame_, geometries);
   hub_.SetFrame(text_ + "}");
+}
+
+void LiveSession::PublishEvents() {
+  if (!events_.empty()) {
+    hub_.Append("{\"type\":\"events\",\"events\":[" + events_ + "]}");
+    events_.clear();
+  }
+  // the moments in words, all of them whenever there is a new one (they are few, and one read
+  // from a saved state line may come after a later event's)
+  if (watch_ && watch_->Seen() != moments_sent_) {
+    moments_sent_ = watch_->Seen();
+    text_ = "{\"type\":\"moments\",\"moments\":";
+    outputs::AppendMomentsJson(text_, watch_->Timeline());
+    hub_.Append(text_ + "}");
+  }
 }
 
 std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
@@ -357,6 +380,7 @@ std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
     Field(s, "has_main", has_main);
     Field(s, "landed", vessel->state.landed);
     Field(s, "crashed", vessel->state.crashed);
+    Field(s, "discarded", world.MissionGoal().Discarded(vessel->name));
     Field(s, "contact", v[outputs::TelemetryColumn("contact")] > 0);
     host::Vessel* parent = vessel->Parent();
     Field(s, "parent", parent ? parent->name : std::string());
@@ -367,6 +391,8 @@ std::string LiveSession::StateJson(host::World& world, Clock::time_point now) {
 }
 
 void LiveSession::PublishEnd(const std::string& how, double end_time, bool written) {
+  // the events of the last step and of the end (the run's outcome among them) come first
+  PublishEvents();
   std::string m = "{\"type\":\"ended\"";
   Field(m, "how", how);
   Field(m, "t", end_time, "%.3f");

@@ -17,15 +17,18 @@
 #include "flight.h"
 #include "key_script.h"
 #include "live_hub.h"
+#include "mission_watch.h"
 #include "replay_recorder.h"
 
 namespace live {
 
 struct LiveSettings {
-  std::string scenario;  // its name, for the page
-  std::string out_dir;   // saves land here
-  double dt = 0.01;      // s, the run's step
-  double warp = 1;       // simulated seconds per wall-clock second; 0: as fast as it goes
+  std::string scenario;       // its name, for the page
+  std::string out_dir;        // saves land here
+  double dt = 0.01;           // s, the run's step
+  double warp = 1;            // simulated seconds per wall-clock second; 0: as fast as it goes
+  bool start_button = false;  // the world waits for a page's Start, not only for the first page
+  double until = 0;           // s: the session's last boundary, always shown; 0: none
 };
 
 // Warp factors a page may ask for (0, as fast as it goes, aside).
@@ -39,7 +42,8 @@ class LiveSession : public flight::FlightPacer, public outputs::FlightObserver {
   // script that would not fly it again.
   static constexpr std::size_t kMaxRecorded = 100000;
 
-  LiveSession(LiveHub& hub, LiveSettings settings);
+  // `watch` names the flight's moments (it observes the same flight); the pages are sent them.
+  LiveSession(LiveHub& hub, LiveSettings settings, const flight::MissionWatch* watch = nullptr);
 
   // Waits until the first page opens, then keeps the pace; publishes; applies commands.
   bool AtBoundary(host::World& world) override;
@@ -67,10 +71,14 @@ class LiveSession : public flight::FlightPacer, public outputs::FlightObserver {
   void Record(const host::KeyCommand& c, host::World& world);
   void Anchor(double sim, Clock::time_point wall);
   void Publish(host::World& world, Clock::time_point now);
+  void PublishEvents();
   std::string StateJson(host::World& world, Clock::time_point now);
 
   LiveHub& hub_;
   LiveSettings settings_;
+  const flight::MissionWatch* watch_;
+  std::size_t moments_sent_ = 0;  // the watch's moments the pages have
+  bool start_asked_ = false;      // a page pressed Start
   bool started_ = false, paused_ = false, stop_ = false;
   int steps_ = 0;  // single steps asked for while paused
   double warp_;

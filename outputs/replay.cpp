@@ -67,6 +67,15 @@ void Numbers(std::string& out, const char* key, const std::vector<double>& value
 
 }  // namespace
 
+std::string FlightDataJson() {
+  std::string out = "[";
+  for (std::size_t k = 0; k < kFlightDataCount; ++k) {
+    if (k) out += ',';
+    host::AppendJsonString(out, kFlightData[k]);
+  }
+  return out + ']';
+}
+
 void AppendGeometryJson(std::string& out, const ReplayGeometry& g) {
   out += "{\"name\":";
   host::AppendJsonString(out, g.vessel);
@@ -74,6 +83,9 @@ void AppendGeometryJson(std::string& out, const ReplayGeometry& g) {
   host::AppendJsonString(out, g.class_name);
   Key(out, "size");
   Num(out, g.size, 4);
+  Key(out, "propellant_max");
+  Num(out, g.propellant_max, 3);
+  List(out, "main", g.main, [&](int th) { out += std::to_string(th); });
   Key(out, "cs");
   Vec(out, g.cross_sections, 4);
   List(out, "touchdown", g.touchdown, [&](const VECTOR3& p) { Vec(out, p, 4); });
@@ -182,6 +194,15 @@ void AppendFrameJson(std::string& out, const ReplayFrame& f, const std::vector<R
     List(out, "meshes", s.meshes, [&](int m) { out += std::to_string(m); });
     Key(out, "parent");
     out += std::to_string(s.parent);
+    Key(out, "flight");
+    out += '[';
+    for (std::size_t k = 0; k < kFlightDataCount; ++k) {
+      if (k) out += ',';
+      Num(out, s.flight[k], kFlightDecimals[k]);
+    }
+    out += ']';
+    Key(out, "navmodes");
+    out += std::to_string(s.navmodes);
     out += '}';
   });
   out += '}';
@@ -192,7 +213,7 @@ namespace {
 // One vessel's run of consecutive kept frames, its values column by column.
 struct Track {
   std::size_t vessel = 0, first = 0, count = 0;
-  std::string pos, q, alt, speed, anims, thrust, streams, areas, refs, meshes, parent;
+  std::string pos, q, alt, speed, anims, thrust, streams, areas, refs, meshes, parent, flight, navmodes;
 };
 
 template <typename Values>
@@ -219,6 +240,8 @@ void AddState(Track& k, const ReplayVesselState& s) {
   Append(k.refs, s.refs, 3);
   Append(k.meshes, s.meshes, 0);
   Append(k.parent, {static_cast<double>(s.parent)}, 0);
+  for (std::size_t i = 0; i < kFlightDataCount; ++i) Append(k.flight, {s.flight[i]}, kFlightDecimals[i]);
+  Append(k.navmodes, {static_cast<double>(s.navmodes)}, 0);
 }
 
 }  // namespace
@@ -249,11 +272,18 @@ void BuildData(const ReplayInput& in, DataPieces& d) {
   host::AppendJsonString(out, in.scenario);
   Key(out, "end");
   Num(out, in.end_time, 6);
+  out += ",\"outcome\":";
+  out += in.outcome.empty() ? "null" : in.outcome;
   out += ",\"planet\":{\"name\":";
   host::AppendJsonString(out, r.Planet().name);
   Key(out, "radius");
   Num(out, r.Planet().radius, 1);
-  out += "},\"vessels\":[";
+  out += "},\"mjd\":";
+  Num(out, r.StartMjd(), 8);
+  out += ",\"flight\":" + FlightDataJson();
+  out += ",\"moments\":";
+  AppendMomentsJson(out, in.moments);
+  out += ",\"vessels\":[";
   for (std::size_t i = 0; i < r.Geometries().size(); ++i) {
     if (i) out += ',';
     AppendGeometryJson(out, r.Geometries()[i]);
@@ -323,6 +353,8 @@ void BuildData(const ReplayInput& in, DataPieces& d) {
     column("refs", k.refs);
     column("meshes", k.meshes);
     column("parent", k.parent);
+    column("flight", k.flight);
+    column("navmodes", k.navmodes);
     out += '}';
   }
   // what happened, without the configuration changes: those the frames show

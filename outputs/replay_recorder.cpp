@@ -6,6 +6,7 @@
 
 #include "kinematics.h"
 #include "math3.h"
+#include "telemetry.h"
 #include "thrust.h"
 
 namespace outputs {
@@ -60,6 +61,10 @@ ReplayGeometry GeometryOf(const host::Vessel& v) {
   g.cross_sections = c.cross_sections;
   for (const TOUCHDOWNVTX& p : c.touchdown) g.touchdown.push_back(p.pos);
   for (const auto& th : c.thrusters) g.thrusters.push_back({th->pos, UnitOr0(th->dir), th->max_thrust});
+  for (const auto& p : c.propellants) g.propellant_max += p->max_mass;
+  for (const auto& grp : c.groups)
+    if (grp->type == THGROUP_MAIN)
+      for (const host::ThrusterRecord* th : grp->thrusters) g.main.push_back(IndexOf(c.thrusters, th));
   for (const host::ExhaustRecord& e : c.exhausts) {
     ReplayPlume p;
     p.thruster = IndexOf(c.thrusters, e.thruster);
@@ -156,6 +161,7 @@ void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
       }
   }
   f.t = world.SimTime();
+  if (start_mjd_ == 0) start_mjd_ = world.Mjd() - f.t / 86400;
   const MATRIX3 O = body_ ? body_->Orientation() : host::Identity3();
   const VECTOR3 centre = body_ ? body_->pos : VECTOR3{0, 0, 0};
   auto direction = [&](std::string_view name) {
@@ -166,6 +172,12 @@ void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
   f.sun = direction("Sun");
   f.earth = direction("Earth");
 
+  static const std::array<std::size_t, kFlightDataCount> flight_columns = [] {
+    std::array<std::size_t, kFlightDataCount> columns{};
+    for (std::size_t k = 0; k < kFlightDataCount; ++k) columns[k] = TelemetryColumn(kFlightData[k]);
+    return columns;
+  }();
+  TelemetryValues values{};
   std::size_t used = 0;
   for (std::size_t i = 0; i < count; ++i) {
     host::Vessel* v = world.VesselByIndex(i);
@@ -196,6 +208,12 @@ void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
     s.parent = -1;
     for (const auto& a : c.attachments)
       if (a->toparent && a->peer && a->peer->owner) s.parent = static_cast<int>(GeometryOf(*a->peer->owner));
+    // the flight data as telemetry has it
+    ReadTelemetry(*v, values);
+    for (std::size_t k = 0; k < kFlightDataCount; ++k) s.flight[k] = values[flight_columns[k]];
+    s.navmodes = 0;
+    for (int m = 0; m < static_cast<int>(std::size(v->state.navmode)); ++m)
+      if (v->state.navmode[m]) s.navmodes |= 1 << m;
   }
   f.vessels.resize(used);
 }

@@ -70,6 +70,8 @@ struct ReplayMesh {
 struct ReplayGeometry {
   std::string vessel, class_name;
   double size = 1;                  // m
+  double propellant_max = 0;        // kg, its tanks full
+  std::vector<int> main;            // its main thruster group's thrusters
   VECTOR3 cross_sections{1, 1, 1};  // m^2, along x, y, z
   std::vector<VECTOR3> touchdown;   // the first three define its base
   std::vector<ReplayThruster> thrusters;
@@ -106,6 +108,8 @@ class ReplayRecorder : public FlightObserver {
   void Take(host::World& world, ReplayFrame& f);
 
   const ReplayPlanet& Planet() const { return planet_; }
+  // The date of the first frame, a modified Julian date (0 before any).
+  double StartMjd() const { return start_mjd_; }
   const std::vector<ReplayGeometry>& Geometries() const { return geometries_; }
   // The frames kept of those taken so far (the page's), in bounded memory.
   const ReplayThinner& Thinned() const { return thinner_; }
@@ -115,6 +119,7 @@ class ReplayRecorder : public FlightObserver {
   std::size_t GeometryOf(host::Vessel& v);
 
   ReplayPlanet planet_;
+  double start_mjd_ = 0;
   host::Body* body_ = nullptr;
   std::vector<ReplayGeometry> geometries_;
   // the geometry of each vessel seen, by its slot and generation: a vessel created later under

@@ -23,8 +23,9 @@ struct Plotted {
   double step;
 };
 constexpr Plotted kPlotted[] = {
-    {"alt", 0.1},  {"airspeed", 0.1}, {"vspeed", 0.01}, {"mass", 0.1},   {"propellant", 0.01},
-    {"drag", 1.0}, {"decel", 0.001},  {"thr0", 0.001},  {"thr1", 0.001}, {"thr2", 0.001},
+    {"alt", 0.1},    {"airspeed", 0.1}, {"vspeed", 0.01}, {"mass", 0.1},   {"propellant", 0.01}, {"drag", 1.0},
+    {"thr0", 0.001}, {"thr1", 0.001},   {"thr2", 0.001},  {"mach", 0.001}, {"dynp", 1.0},        {"gload", 0.001},
+    {"pitch", 0.1},  {"bank", 0.1},     {"heading", 0.1}, {"aoa", 0.1},
 };
 
 void AppendInteger(std::string& out, long long n) {
@@ -98,8 +99,33 @@ std::string ReportData(const ReportInput& in) {
   host::AppendJsonString(out, in.scenario);
   out += ",\"end\":";
   host::AppendJsonNumber(out, in.end_time);
+  out += ",\"stopped\":";
+  host::AppendJsonString(out, in.stopped);
   out += ",\"summary\":";
   host::AppendJsonString(out, in.summary);
+  out += ",\"outcome\":";
+  out += in.outcome.empty() ? "null" : in.outcome;
+  out += ",\"moments\":";
+  AppendMomentsJson(out, in.moments);
+  out += ",\"peaks\":{";
+  for (std::size_t i = 0; i < in.peaks.size(); ++i) {
+    const ReportPeak& p = in.peaks[i];
+    out += i ? "," : "";
+    host::AppendJsonString(out, p.name);
+    out += ":{\"value\":";
+    host::AppendJsonNumber(out, p.value);
+    out += ",\"vessel\":";
+    host::AppendJsonString(out, p.when.vessel);
+    for (const auto& [key, v] :
+         {std::pair{"t", p.when.t}, std::pair{"alt", p.when.alt}, std::pair{"speed", p.when.speed}}) {
+      out += ",\"";
+      out += key;
+      out += "\":";
+      host::AppendJsonNumber(out, v);
+    }
+    out += '}';
+  }
+  out += '}';
   out += ",\"interval\":";
   host::AppendJsonNumber(out, in.sample_interval);
   out += ",\"samples\":";

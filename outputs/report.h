@@ -7,6 +7,7 @@
 
 #include "events.h"
 #include "flight_observer.h"
+#include "moment.h"
 #include "sample_clock.h"
 #include "series.h"
 #include "world.h"
@@ -39,8 +40,8 @@ class HudKeeper : public FlightObserver {
   SampleClock clock_{kInterval};
 };
 
-// The quantities the page plots, in its order: alt, airspeed, vspeed, mass, propellant, drag,
-// decel (drag over the mass of the vessel and what it carries, m/s^2), thr0, thr1, thr2.
+// The quantities the page plots, telemetry columns (telemetry.h), in its order: alt, airspeed,
+// vspeed, mass, propellant, drag, thr0, thr1, thr2, mach, dynp, gload, pitch, bank, heading, aoa.
 const std::vector<std::string>& PlottedColumns();
 
 // One vessel's plotted quantities while it flew under one name.
@@ -50,10 +51,22 @@ struct ReportTrack {
   std::vector<std::vector<SeriesPoint>> columns;  // as PlottedColumns(), each in time order
 };
 
+// The largest value of a load over every step of the run, and where it was; the plotted lines,
+// sampled, may top out lower.
+struct ReportPeak {
+  std::string name;  // "drag" (N), "deceleration" (m/s^2)
+  double value = 0;  // 0: none
+  Moment when;
+};
+
 struct ReportInput {
-  std::string scenario;          // its name, the page's title
-  double end_time = 0;           // s since the start
-  std::string summary;           // shown preformatted when not empty
+  std::string scenario;         // its name, the page's title
+  double end_time = 0;          // s since the start
+  std::string stopped;          // what stopped the run before its end ("SIGINT (Ctrl-C)"), or empty
+  std::string summary;          // shown preformatted when not empty
+  std::string outcome;          // against the scenario's goal, one JSON object; empty: none
+  std::vector<Moment> moments;  // the flight's moments in words, in time order
+  std::vector<ReportPeak> peaks;
   double sample_interval = 0.1;  // s between telemetry samples
   std::size_t samples = 0;       // telemetry sample times of the run
   double time_step = 0.01;       // s, the resolution times are sent at

@@ -7,11 +7,7 @@ namespace outputs {
 
 ReportRecorder::ReportRecorder(double sample_interval)
     : interval_(sample_interval),
-      ring_size_(std::min(kDetailRows, static_cast<std::size_t>(std::ceil(kDetailBefore / sample_interval)) + 1)),
-      decel_(static_cast<std::size_t>(std::find(PlottedColumns().begin(), PlottedColumns().end(), "decel") -
-                                      PlottedColumns().begin())),
-      drag_(TelemetryColumn("drag")),
-      stackmass_(TelemetryColumn("stackmass")) {
+      ring_size_(std::min(kDetailRows, static_cast<std::size_t>(std::ceil(kDetailBefore / sample_interval)) + 1)) {
   events_.reserve(1 << 16);
   const std::vector<std::string>& plotted = PlottedColumns();
   for (std::size_t p = 0; p < kPlottedCount; ++p) from_[p] = TelemetryColumn(plotted[p]);
@@ -72,10 +68,7 @@ void ReportRecorder::Add(const host::Vessel& vessel, const TelemetryValues& valu
   k.last = t_;
 
   Row row{t_, {}};
-  for (std::size_t p = 0; p < kPlottedCount; ++p) row.v[p] = from_[p] < values.size() ? values[from_[p]] : 0;
-  // what the vessel's drag decelerates: itself and everything it carries
-  const double stack = values[stackmass_];
-  row.v[decel_] = stack > 0 ? values[drag_] / stack : 0;
+  for (std::size_t p = 0; p < kPlottedCount; ++p) row.v[p] = values[from_[p]];
   for (std::size_t p = 0; p < kPlottedCount; ++p) k.series[p].Add(t_, row.v[p]);
 
   if (k.ring.size() < ring_size_) {

@@ -17,7 +17,7 @@
 
 namespace outputs {
 
-constexpr std::size_t kPlottedCount = 10;  // PlottedColumns().size()
+constexpr std::size_t kPlottedCount = 16;  // PlottedColumns().size()
 
 class ReportRecorder : public FlightObserver {
  public:
@@ -60,7 +60,6 @@ class ReportRecorder : public FlightObserver {
   std::string events_;
   std::vector<Track> tracks_;
   std::array<std::size_t, kPlottedCount> from_{};  // the telemetry column of each plotted one
-  std::size_t decel_, drag_, stackmass_;
   // events of vessels that had no track yet (made in the step): marked when their track starts
   std::vector<std::pair<std::string, double>> pending_, due_;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "kinematics.h"
 #include "math3.h"
@@ -24,7 +25,7 @@ constexpr Column kColumns[] = {
     {"alt", 3},       {"airspeed", 3}, {"vspeed", 3},  {"groundspeed", 3}, {"mass", 3}, {"propellant", 3},
     {"pitch", 3},     {"bank", 3},     {"drag", 3},    {"mach", 4},        {"dynp", 3}, {"density", kSignificant},
     {"main", 4},      {"contact", 0},  {"exhaust", 4}, {"thr0", 4},        {"thr1", 4}, {"thr2", 4},
-    {"stackmass", 3},
+    {"stackmass", 3}, {"heading", 3},  {"aoa", 3},     {"gload", 4},
 };
 static_assert(sizeof kColumns / sizeof kColumns[0] == kTelemetryColumns);
 // so that any value's text fits TelemetryFile::kMaxField: 15 digits, a sign, a point, decimals
@@ -55,6 +56,33 @@ double ExhaustLevel(const host::Vessel& v) {
   for (const auto& s : v.config.streams) level = std::max(level, s->Level());
   for (const auto& e : v.config.exhausts) level = std::max(level, e.Level());
   return level;
+}
+
+// Where the nose points over the ground, rad from north toward east, 0 to 2 pi. A nose that
+// points straight up or down has no heading of its own: the vessel's top (nose down) or its
+// bottom (nose up) points where the nose was heading before it tipped over.
+double Heading(const host::Vessel& v, const MATRIX3& horizon) {
+  const MATRIX3& R = v.state.kin.R;
+  VECTOR3 dir = host::Col(R, 2);
+  double east = dotp(dir, host::Col(horizon, 0)), north = dotp(dir, host::Col(horizon, 2));
+  if (std::hypot(east, north) < 1e-6) {
+    dir = host::Col(R, 1) * (dotp(host::Col(R, 2), host::Col(horizon, 1)) < 0 ? 1.0 : -1.0);
+    east = dotp(dir, host::Col(horizon, 0));
+    north = dotp(dir, host::Col(horizon, 2));
+  }
+  const double h = std::atan2(east, north);
+  if (h >= 0) return h;
+  return h + 2 * PI < 2 * PI ? h + 2 * PI : 0;  // a hair west of north is north, not 360 degrees
+}
+
+// Below this airspeed (m/s) the air's direction means nothing: a vessel at rest, or hovering.
+constexpr double kLeastAirspeedForAngle = 0.5;
+
+// The angle of attack, rad: the air's flow in the vessel's y-z plane against its nose, positive
+// with the flow coming from below; NaN (no angle) in air too slow to have a direction.
+double AngleOfAttack(const VECTOR3& air_local) {
+  if (length(air_local) < kLeastAirspeedForAngle) return std::numeric_limits<double>::quiet_NaN();
+  return std::atan2(-air_local.y, air_local.z);
 }
 
 }  // namespace
@@ -94,8 +122,11 @@ void ReadTelemetry(host::Vessel& vessel, TelemetryValues& values) {
     thr[i] = v.GetThrusterLevel(v.GetThrusterHandleByIndex(i));
   // what the interface's getters give, each quantity worked out once
   const VECTOR3 ground = host::GroundVelocity(vessel);
-  const VECTOR3 gs = host::TMul(host::HorizonFrame(vessel), ground);
-  const double speed = length(ground);
+  const MATRIX3 horizon = host::HorizonFrame(vessel);
+  const VECTOR3 gs = host::TMul(horizon, ground);
+  // airspeed, Mach number and dynamic pressure against the air, which the day's wind moves
+  const VECTOR3 air_velocity = host::AirVelocity(vessel);
+  const double speed = length(air_velocity);
   const host::AtmosphereState air = host::AirAt(vessel);
   values = {host::Altitude(vessel),
             speed,
@@ -115,7 +146,10 @@ void ReadTelemetry(host::Vessel& vessel, TelemetryValues& values) {
             thr[0],
             thr[1],
             thr[2],
-            StackMass(vessel)};
+            StackMass(vessel),
+            Heading(vessel, horizon) * DEG,
+            AngleOfAttack(host::TMul(vessel.state.kin.R, air_velocity)) * DEG,
+            LoadAcceleration(vessel) / kStandardGravity};
 }
 
 double StackMass(host::Vessel& vessel) {
@@ -131,6 +165,12 @@ double StackMass(host::Vessel& vessel) {
       if (!a->toparent && a->peer && count < kMaxStack) stack[count++] = a->peer->owner;
   }
   return mass;
+}
+
+double LoadAcceleration(host::Vessel& vessel) {
+  host::Vessel* root = vessel.Root();
+  const double mass = StackMass(*root);
+  return mass > 0 ? length(root->state.force_local) / mass : 0;
 }
 
 char* TelemetryFile::Field::Write(char* p, double v, int decimals) {

@@ -7,7 +7,11 @@
 // main (main thruster group level, 0..1), contact (1 while touching the ground), exhaust
 // (strongest exhaust or particle stream level, 0..1), thr0, thr1, thr2 (levels of the
 // vessel's first three thrusters, 0 where it has fewer; the lander's three engine clusters),
-// stackmass (kg, the vessel and everything attached below it: what its drag decelerates).
+// stackmass (kg, the vessel and everything attached below it: what its drag decelerates),
+// heading (degrees from north toward east), aoa (angle of attack, degrees; nan below 0.5 m/s
+// of airspeed, where the air has no direction to speak of), gload (the
+// acceleration thrust and the air give the vessel's composite, in standard g: what an
+// accelerometer on board reads in flight; the ground's push is not counted).
 #pragma once
 
 #include <array>
@@ -22,7 +26,7 @@
 
 namespace outputs {
 
-constexpr std::size_t kTelemetryColumns = 19;
+constexpr std::size_t kTelemetryColumns = 22;
 using TelemetryValues = std::array<double, kTelemetryColumns>;
 
 // The numeric columns after t and vessel, in file order.
@@ -30,12 +34,19 @@ const std::vector<std::string>& TelemetryColumns();
 // The index of a column in TelemetryValues, or kTelemetryColumns for none.
 std::size_t TelemetryColumn(std::string_view name);
 
+// One standard g, m/s^2: loads in g.
+constexpr double kStandardGravity = 9.80665;
+
 // A vessel's values now.
 void ReadTelemetry(host::Vessel& vessel, TelemetryValues& values);
 
 // The mass of the vessel and everything attached below it, kg: what its drag decelerates.
 double StackMass(host::Vessel& vessel);
 constexpr int kMaxStack = 16;  // vessels counted at most, as the host's composites
+
+// The acceleration thrust and the air give the vessel, m/s^2: its composite's (everything
+// attached to it moves as one), over the composite's mass.
+double LoadAcceleration(host::Vessel& vessel);
 
 // The file, written in blocks as the samples come. A vessel's row that reads as its rows of the
 // samples before and after it (but for the time) is left out: a vessel at rest writes a row when

@@ -68,6 +68,8 @@ class ClassReader {
       cfg_.attachments.push_back(a);
     } else if (is("MaxImpactSpeed")) {
       cfg_.max_impact_speed = Positive(w, "MaxImpactSpeed = speed in m/s, greater than 0");
+    } else if (is("MaxHorizontalImpactSpeed")) {
+      cfg_.max_horizontal_impact_speed = Positive(w, "MaxHorizontalImpactSpeed = speed in m/s, greater than 0");
     } else if (is("Touchdown")) {
       const char* what = "Touchdown = x y z, three lines in all";
       if (cfg_.touchdown.size() == 3) Fail(what);
@@ -76,7 +78,7 @@ class ClassReader {
     } else {
       Fail(
           "a key of a class file (Module, EmptyMass, Size, PMI, CrossSections, CW, Propellant, MainThruster, "
-          "Attachment, Touchdown, MaxImpactSpeed) and = value");
+          "Attachment, Touchdown, MaxImpactSpeed, MaxHorizontalImpactSpeed) and = value");
     }
   }
 

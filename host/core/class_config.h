@@ -33,9 +33,10 @@ struct ClassConfig {
   std::vector<NativeThruster> main_thrusters;  // form the main group
   std::vector<NativeAttachment> attachments;
   std::vector<VECTOR3> touchdown;  // three points
-  // Any class: the fastest any part of the vessel may meet the ground without a
-  // crash, m/s; 0: the host's default.
-  double max_impact_speed = 0;
+  // Any class: the fastest any part of the vessel may come down at the ground
+  // (MaxImpactSpeed) and move over it (MaxHorizontalImpactSpeed) as it meets it
+  // without a crash, m/s; 0: the host's default.
+  double max_impact_speed = 0, max_horizontal_impact_speed = 0;
 };
 
 // Parses a class file ("Key = value" lines, ';' starts a comment). Throws

@@ -142,10 +142,35 @@ class ScenarioReader {
     scenario_.atmospheres.push_back({w[1], w[2], number_});
   }
 
+  // Goal Landed VESSEL: the vessel a run must leave at rest on the ground. It may not exist yet
+  // (a module creates it), so only its name is checked.
+  void ReadGoal(const std::vector<std::string>& w) {
+    Goal& g = scenario_.goal;
+    if (w.size() != 3 || w[1] != kLandedGoal) Fail("Goal Landed and the name of the vessel that must land");
+    if (g.Stated()) Fail("one Goal line (line " + std::to_string(g.line) + " states one)");
+    if (w[2].size() > kMaxVesselLine) Fail("a vessel name of at most 255 characters");
+    if (g.Discarded(w[2])) Fail("a goal vessel that is not also discarded");
+    g.landed = w[2];
+    g.line = number_;
+  }
+
+  // Discarded VESSEL...: hardware the mission leaves behind, whose impacts are no failure.
+  void ReadDiscarded(const std::vector<std::string>& w) {
+    Goal& g = scenario_.goal;
+    if (w.size() < 2) Fail("Discarded and the names of the vessels left behind by design");
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w[i].size() > kMaxVesselLine) Fail("vessel names of at most 255 characters");
+      if (w[i] == g.landed) Fail("discarded vessels other than the goal's, " + g.landed);
+      if (!g.Discarded(w[i])) g.discarded.push_back(w[i]);
+    }
+  }
+
   static constexpr EnvironmentKey kEnvironment[] = {
       {"System", "System NAME", &ScenarioReader::ReadSystem},
       {"Date", "Date MJD x", &ScenarioReader::ReadDate},
       {"Atmosphere", "Atmosphere BODY MODEL", &ScenarioReader::ReadAtmosphere},
+      {kGoalKey, "Goal Landed VESSEL", &ScenarioReader::ReadGoal},
+      {kDiscardedKey, "Discarded VESSEL...", &ScenarioReader::ReadDiscarded},
   };
 
   void ReadFocus() {
@@ -288,6 +313,21 @@ bool ParseStandardLine(const char* line, StandardLines& out) {
     out.navmodes = std::move(modes);
     return true;
   }
+  if (is("CRASH")) {
+    const char* what = "CRASH impact SPEED LIMIT ACROSS ACROSS_LIMIT or CRASH tipped TILT (m/s and degrees)";
+    CrashRecord c;
+    const bool impact = w.size() == 6 && text::EqualNoCase(w[1], "impact");
+    const bool tipped = w.size() == 3 && text::EqualNoCase(w[1], "tipped");
+    if (impact && text::ToReal(w[2], c.speed) && text::ToReal(w[3], c.limit) && text::ToReal(w[4], c.across) &&
+        text::ToReal(w[5], c.across_limit))
+      c.cause = CrashCause::kImpact;
+    else if (tipped && text::ToReal(w[2], c.tilt))
+      c.cause = CrashCause::kTipped;
+    else
+      return Fail(out, what, line);
+    out.crash = c;
+    return true;
+  }
   if (is("ATTACHED")) {
     // ATTACHED child:parent,ParentName
     std::size_t colon = w.size() == 2 ? w[1].find(':') : std::string::npos;
@@ -339,6 +379,13 @@ std::vector<std::pair<std::string, std::string>> FormatStandardLines(const Stand
     out.emplace_back("POS", Fixed(s.longitude, kSurfaceAngleDecimals) + " " + Fixed(s.latitude, kSurfaceAngleDecimals));
     out.emplace_back("HEADING", Fixed(s.heading, kAngleDecimals));
   }
+  const CrashRecord& c = s.crash;
+  if (c.cause == CrashCause::kImpact)
+    out.emplace_back("CRASH", std::string("impact ") + Fixed(c.speed, kCrashDecimals) + " " +
+                                  Fixed(c.limit, kCrashDecimals) + " " + Fixed(c.across, kCrashDecimals) + " " +
+                                  Fixed(c.across_limit, kCrashDecimals));
+  else if (c.cause == CrashCause::kTipped)
+    out.emplace_back("CRASH", "tipped " + Fixed(c.tilt, kCrashDecimals));
   if (s.has_rpos) out.emplace_back("RPOS", Vector(s.rpos, kPositionDecimals));
   if (s.has_rvel) out.emplace_back("RVEL", Vector(s.rvel, kVelocityDecimals));
   if (s.has_arot) out.emplace_back("AROT", Vector(s.arot, kAngleDecimals));

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "conditions.h"
+#include "goal.h"
 #include "types.h"
+#include "vessel_record.h"
 
 namespace host {
 
@@ -38,6 +40,7 @@ struct Scenario {
   std::vector<AtmosphereChoice> atmospheres;
   std::string focus;
   Conditions conditions;  // the air of the day and the classes' factors
+  Goal goal;              // what counts as success, and what is left behind by design
   std::vector<ScenarioVessel> vessels;
 };
 
@@ -62,6 +65,8 @@ struct StandardLines {
   bool attached = false;  // ATTACHED child:parent,ParentName
   int attach_child_point = 0, attach_parent_point = 0;
   std::string attach_parent;
+  // CRASH impact SPEED LIMIT ACROSS ACROSS_LIMIT, or CRASH tipped TILT: a wreck, and why.
+  CrashRecord crash;
   // The first standard line that could not be used: what was expected and what stood there,
   // and its line number (set by the host's reader).
   std::string error;
@@ -79,10 +84,11 @@ constexpr int kVelocityDecimals = 6;      // RVEL, m/s
 constexpr int kAngleDecimals = 6;         // AROT, VROT, HEADING, degrees (2e-8 rad)
 constexpr int kSurfaceAngleDecimals = 9;  // POS, degrees (1e-9 degree is 0.06 mm on Mars)
 constexpr int kLevelDecimals = 6;         // PRPLEVEL, THLEVEL
+constexpr int kCrashDecimals = 6;         // CRASH, m/s and degrees
 
 // Formats the standard lines of a vessel, one "  KEY value" line each, in the usual order:
-// STATUS, POS, HEADING, RPOS, RVEL, AROT, VROT, PRPLEVEL, THLEVEL, NAVMODE, ATTACHED (each only
-// when it holds something).
+// STATUS, POS, HEADING, CRASH, RPOS, RVEL, AROT, VROT, PRPLEVEL, THLEVEL, NAVMODE, ATTACHED
+// (each only when it holds something).
 std::vector<std::pair<std::string, std::string>> FormatStandardLines(const StandardLines& s);
 
 }  // namespace host

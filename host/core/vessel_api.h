@@ -64,9 +64,12 @@ class ArgText {
 
 inline bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// An area the aerodynamics can use: a negative one would turn drag into thrust.
-inline bool UsableArea(double a) { return std::isfinite(a) && a >= 0; }
+// An area, drag or friction coefficient, stiffness or damping the physics can use: a negative
+// one would turn drag into thrust, friction into a push, a spring into a catapult.
+inline bool FiniteNotNegative(double a) { return std::isfinite(a) && a >= 0; }
 inline constexpr const char* kBadArea = "area must be finite and not negative";
+inline constexpr const char* kBadTouchdown =
+    "positions must be finite; stiffness, damping and friction finite and not negative";
 
 inline void Bad(const Vessel* v, const char* op, const char* what) {
   if (World* w = World::Current()) w->Warn(v, std::string(op) + ": " + what);

@@ -13,7 +13,7 @@ AIRFOILHANDLE VESSEL::CreateAirfoil3(AIRFOIL_ORIENTATION align, const VECTOR3& r
                                      void* context, double c, double S, double A) const {
   Vessel* v = Rec(vessel_);
   if (!v) return nullptr;
-  if (!UsableArea(S)) {
+  if (!FiniteNotNegative(S)) {
     Bad(v, "CreateAirfoil3", kBadArea);
     return nullptr;
   }
@@ -36,7 +36,7 @@ bool VESSEL::EditAirfoil(AIRFOILHANDLE h, DWORD flag, const VECTOR3& ref, Airfoi
     Bad(v, "EditAirfoil", "not an airfoil of this vessel");
     return false;
   }
-  if ((flag & AIRFOIL_AREA) && !UsableArea(S)) {
+  if ((flag & AIRFOIL_AREA) && !FiniteNotNegative(S)) {
     Bad(v, "EditAirfoil", kBadArea);
     return false;
   }

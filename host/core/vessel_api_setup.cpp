@@ -2,6 +2,7 @@
 // sections, touchdown points, friction and docking.
 #include <cmath>
 
+#include "hull.h"
 #include "vessel_api.h"
 #include "world.h"
 
@@ -63,6 +64,9 @@ void VESSEL::GetPMI(VECTOR3& pmi) const {
 void VESSEL::SetCW(double zp, double zn, double x, double y) const {
   Vessel* v = Rec(vessel_);
   if (!v) return;
+  // a negative coefficient would turn drag into thrust
+  if (!FiniteNotNegative(zp) || !FiniteNotNegative(zn) || !FiniteNotNegative(x) || !FiniteNotNegative(y))
+    return Bad(v, "SetCW", "coefficients must be finite and not negative");
   v->config.cw_z_pos = zp;
   v->config.cw_z_neg = zn;
   v->config.cw_x = x;
@@ -80,7 +84,8 @@ void VESSEL::SetRotDrag(const VECTOR3& rd) const {
 void VESSEL::SetCrossSections(const VECTOR3& cs) const {
   Vessel* v = Rec(vessel_);
   if (!v) return;
-  if (!UsableArea(cs.x) || !UsableArea(cs.y) || !UsableArea(cs.z)) return Bad(v, "SetCrossSections", kBadArea);
+  if (!FiniteNotNegative(cs.x) || !FiniteNotNegative(cs.y) || !FiniteNotNegative(cs.z))
+    return Bad(v, "SetCrossSections", kBadArea);
   v->config.cross_sections = cs;
 }
 void VESSEL::SetCameraOffset(const VECTOR3& co) const {
@@ -90,22 +95,33 @@ void VESSEL::SetCameraOffset(const VECTOR3& co) const {
 void VESSEL::SetTouchdownPoints(const VECTOR3& p1, const VECTOR3& p2, const VECTOR3& p3) const {
   Vessel* v = Rec(vessel_);
   if (!v) return;
+  if (!Finite(p1) || !Finite(p2) || !Finite(p3)) return Bad(v, "SetTouchdownPoints", kBadTouchdown);
   // Only positions given: stiffness and damping follow from the mass when
   // contact is made.
   v->config.touchdown = {TOUCHDOWNVTX{p1, 0, 0, 3.0, 0.1}, TOUCHDOWNVTX{p2, 0, 0, 3.0, 0.1},
                          TOUCHDOWNVTX{p3, 0, 0, 3.0, 0.1}};
   v->config.touchdown_derived = true;
+  host::FitBase(v->config);
 }
 void VESSEL::SetTouchdownPoints(const TOUCHDOWNVTX* tdvtx, DWORD n) const {
   Vessel* v = Rec(vessel_);
   if (!v) return;
   if (!tdvtx || n < 3) return Bad(v, "SetTouchdownPoints", "at least three points are needed");
+  for (DWORD i = 0; i < n; ++i) {
+    const TOUCHDOWNVTX& t = tdvtx[i];
+    if (!Finite(t.pos) || !FiniteNotNegative(t.stiffness) || !FiniteNotNegative(t.damping) ||
+        !FiniteNotNegative(t.mu) || !FiniteNotNegative(t.mu_lng))
+      return Bad(v, "SetTouchdownPoints", kBadTouchdown);
+  }
   v->config.touchdown.assign(tdvtx, tdvtx + n);
   v->config.touchdown_derived = false;
+  host::FitBase(v->config);
 }
 void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
   Vessel* v = Rec(vessel_);
   if (!v) return;
+  if (!FiniteNotNegative(mu_lng) || !FiniteNotNegative(mu_lat))
+    return Bad(v, "SetSurfaceFrictionCoeff", "coefficients must be finite and not negative");
   v->config.mu_lng = mu_lng;
   v->config.mu_lat = mu_lat;
   if (v->config.touchdown_derived)

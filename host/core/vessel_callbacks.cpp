@@ -17,6 +17,7 @@ StandardLines CurrentLines(World& w, Vessel& v) {
   const Kinematics& k = v.state.kin;
   s.body = k.ref ? k.ref->name : "Sun";
   s.landed = v.state.landed;
+  s.crash = v.state.crash;
   if (s.landed) {
     double lon, lat, heading;
     SurfaceCoordinates(v, lon, lat, heading);

@@ -13,6 +13,15 @@ double ParticleStreamRecord::Level() const {
 
 double ExhaustRecord::Level() const { return thruster ? EffectiveLevel(*thruster) : 0; }
 
+const char* CrashCauseName(CrashCause cause) {
+  return cause == CrashCause::kImpact ? "impact" : cause == CrashCause::kTipped ? "tipped" : "";
+}
+
+const char* LimitsPassed(const CrashRecord& c) {
+  const bool down = c.speed > c.limit, across = c.across > c.across_limit;
+  return down && across ? "both" : across ? "across" : "down";
+}
+
 double Vessel::PropellantMass() const {
   double m = 0;
   for (const auto& p : config.propellants) m += p->mass;

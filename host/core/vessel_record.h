@@ -102,8 +102,14 @@ struct VesselConfig {
   VECTOR3 camera_offset{0, 0, 0};
   std::vector<TOUCHDOWNVTX> touchdown;  // empty: none set
   bool touchdown_derived = false;       // stiffness and damping derived from the mass
+  // The base the touchdown points make (hull.h), worked out whenever they are set.
+  bool has_base = false;
+  VECTOR3 base_normal{0, 0, 0};  // vessel axes, unit, from the vessel toward the ground
+  double base_height = 0;        // m along it to the farthest foot
   double mu_lng = 0.1, mu_lat = 0.5;
-  double max_impact_speed = 0;  // m/s, from the class file; 0: the host's default
+  // From the class file, m/s; 0: the host's default. The fastest any part may come down at the
+  // ground, and move over it, as it meets it.
+  double max_impact_speed = 0, max_horizontal_impact_speed = 0;
   VECTOR3 dock_pos{0, 0, 0}, dock_dir{0, 0, 1}, dock_rot{0, 1, 0};
   bool has_dock = false;
   double pitch_moment_scale = 0, bank_moment_scale = 0;
@@ -121,6 +127,19 @@ struct VesselConfig {
   std::vector<std::unique_ptr<AnimationRecord>> animations;
   std::vector<SURFHANDLE> textures;
 };
+
+// Why a vessel crashed, as its crash event said; kept so that a saved world keeps it.
+enum class CrashCause { kNone, kImpact, kTipped };
+struct CrashRecord {
+  CrashCause cause = CrashCause::kNone;
+  // impact: the fastest a part came down at the ground and moved over it as it met it, and the
+  // class's limits on each (m/s)
+  double speed = 0, limit = 0, across = 0, across_limit = 0;
+  double tilt = 0;  // tipped: degrees of its base from level
+};
+const char* CrashCauseName(CrashCause cause);  // "impact", "tipped"; "" for none
+// Which limits an impact passed: "down", "across" or "both".
+const char* LimitsPassed(const CrashRecord& crash);
 
 // Motion of a vessel relative to its reference body, in global axes.
 struct Kinematics {
@@ -141,7 +160,11 @@ struct VesselState {
   double airborne_time = 0;             // s without ground contact
   double rest_time = 0;                 // s at rest on the ground; long enough and the vessel becomes landed
   bool crashed = false;                 // a crash was written; a wreck is not judged again
+  CrashRecord crash;                    // what the crash was
   bool navmode[8] = {};                 // indexed by mode number
+  // How far each of its touchdown points, then each corner of its body, has moved over the
+  // ground since it last stuck (body-fixed axes, m): the stretch of its friction spring.
+  std::vector<VECTOR3> stretch;
   // Quantities of the last physics step, for queries and telemetry.
   double drag = 0;               // N, magnitude of the vessel's total drag force
   VECTOR3 force_local{0, 0, 0};  // total non-gravitational force on the composite, root frame, N

@@ -182,6 +182,7 @@ Vessel& World::Instantiate(const std::string& wanted, const std::string& class_n
                                           " created no vessel object");
   }
   v.config.max_impact_speed = cfg.max_impact_speed;
+  v.config.max_horizontal_impact_speed = cfg.max_horizontal_impact_speed;
   v.Callbacks()->clbkSetClassCaps(nullptr);
   v.configured = true;
   return v;
@@ -230,7 +231,8 @@ void World::Unlink(Vessel& v) {
     if (!a->peer) continue;
     Vessel* other = a->peer->owner;
     Event e = MakeEvent("detached", a->toparent ? &v : other);
-    e.Add("parent", a->toparent ? other->name : v.name);
+    // the link ends with a vessel: no separation, whoever reads the event
+    e.Add("parent", a->toparent ? other->name : v.name).Add("deleted", v.name);
     a->peer->peer = nullptr;
     a->peer = nullptr;
     events_.Emit(std::move(e));

@@ -14,6 +14,7 @@
 #include "body.h"
 #include "conditions.h"
 #include "events.h"
+#include "goal.h"
 #include "vessel_record.h"
 
 namespace host {
@@ -96,6 +97,8 @@ class World {
   std::string SaveScenario(const std::string& description = "");
   // The day's conditions in force: the bodies' air and the classes' factors.
   Conditions CurrentConditions() const;
+  // What the scenario counts as success and leaves behind by design (goal.h).
+  const Goal& MissionGoal() const { return goal_; }
   // The lines of one vessel's block as its clbkSaveState writes them.
   std::string SaveVessel(Vessel& v);
   // Only the module's own lines of that block (cheap enough to read its state
@@ -172,6 +175,7 @@ class World {
   std::unique_ptr<ModuleLoader> loader_;
   std::vector<Body> bodies_;
   std::map<std::string, ClassFactors> class_factors_;
+  Goal goal_;
   std::vector<std::unique_ptr<Vessel>> slots_;  // index = slot; null or dead entries are free
   std::vector<unsigned> order_;                 // slots of alive vessels in list order
   unsigned next_generation_ = 1;

@@ -39,6 +39,7 @@ void World::LoadScenario(const Scenario& sc) {
   }
   // the day's conditions after the air models, whose own scale height they refer to
   ApplyConditions(sc);
+  goal_ = sc.goal;
   std::vector<StandardLines> loaded(sc.vessels.size());
   std::vector<PendingAttachment> attachments;
   for (std::size_t i = 0; i < sc.vessels.size(); ++i) {
@@ -93,6 +94,15 @@ void World::LoadScenario(const Scenario& sc) {
     Event e = MakeEvent("created", &v);
     e.Add("class", v.class_name).Add("by", "");
     events_.Emit(std::move(e));
+    // a wreck stays one, and says so as the whole run did
+    if (st.crash.cause != CrashCause::kNone) {
+      v.state.crashed = true;
+      v.state.crash = st.crash;
+      Event crash = MakeEvent("crash", &v);
+      crash.Add("cause", std::string(CrashCauseName(st.crash.cause)));
+      AddCrashFields(*this, v, st.crash, crash);
+      events_.Emit(std::move(crash.Add("restored", true)));
+    }
   }
 
   for (const PendingAttachment& pa : attachments) {
@@ -174,6 +184,7 @@ std::string World::SaveScenario(const std::string& description) {
     if (first && b.atmosphere_model != first->name) out += "  Atmosphere " + b.name + " " + b.atmosphere_model + "\n";
   }
   out += FormatConditions(CurrentConditions());
+  out += FormatGoal(goal_);
   out += "END_ENVIRONMENT\n\n";
   if (Vessel* f = Focus()) out += "BEGIN_FOCUS\n  Ship " + f->name + "\nEND_FOCUS\n\n";
   out += "BEGIN_SHIPS\n";

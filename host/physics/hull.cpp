@@ -14,14 +14,72 @@ double Cross2(double ax, double ay, double bx, double by) { return ax * by - ay 
 
 }  // namespace
 
-bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
-  const auto& td = v.config.touchdown;
-  if (td.size() < 3) return false;
-  VECTOR3 c = crossp(td[1].pos - td[0].pos, td[2].pos - td[0].pos);
-  if (!(length(c) > 0)) return false;
-  n = unit(c);
-  height = dotp(td[0].pos, n);
-  return true;
+void FitBase(VesselConfig& cfg) {
+  cfg.has_base = false;
+  const auto& td = cfg.touchdown;
+  if (td.size() < 3) return;
+  // the plane that fits the feet best: the eigenvector of the least eigenvalue of their scatter
+  VECTOR3 centre{0, 0, 0};
+  for (const TOUCHDOWNVTX& t : td) centre += t.pos;
+  centre = centre / static_cast<double>(td.size());
+  double c[3][3] = {};
+  for (const TOUCHDOWNVTX& t : td) {
+    const double d[3] = {t.pos.x - centre.x, t.pos.y - centre.y, t.pos.z - centre.z};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) c[i][j] += d[i] * d[j];
+  }
+  const double trace = c[0][0] + c[1][1] + c[2][2];
+  if (!(trace > 0) || !std::isfinite(trace)) return;
+  // the least eigenvalue in closed form (the scatter is symmetric and not negative)
+  const double q = trace / 3;
+  const double off = c[0][1] * c[0][1] + c[0][2] * c[0][2] + c[1][2] * c[1][2];
+  const double p = std::sqrt(
+      ((c[0][0] - q) * (c[0][0] - q) + (c[1][1] - q) * (c[1][1] - q) + (c[2][2] - q) * (c[2][2] - q) + 2 * off) / 6);
+  double least = q;
+  if (p > 0) {
+    double b[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) b[i][j] = (c[i][j] - (i == j ? q : 0)) / p;
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+    least = q + 2 * p * std::cos(std::acos(std::clamp(det / 2, -1.0, 1.0)) / 3 + 2 * PI / 3);
+  }
+  // the normal is across the rows of (scatter - least): the longest of their cross products
+  const VECTOR3 rows[3] = {
+      {c[0][0] - least, c[0][1], c[0][2]}, {c[1][0], c[1][1] - least, c[1][2]}, {c[2][0], c[2][1], c[2][2] - least}};
+  VECTOR3 best{0, 0, 0};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      const VECTOR3 x = crossp(rows[i], rows[j]);
+      if (dotp(x, x) > dotp(best, best)) best = x;
+    }
+  // feet in a line (or spread evenly in space) make no plane
+  if (!(length(best) > 1e-9 * trace * trace)) return;
+  VECTOR3 n = unit(best);
+
+  // toward the ground is away from the vessel's mass (at its origin); with the mass in the
+  // plane of its feet, the first three feet that make a triangle say which way
+  double side = dotp(centre, n);
+  if (std::fabs(side) <= 1e-9 * std::sqrt(trace)) {
+    side = 0;
+    for (std::size_t i = 2; i < td.size() && side == 0; ++i)
+      side = dotp(crossp(td[1].pos - td[0].pos, td[i].pos - td[0].pos), n);
+  }
+  if (side < 0) n = n * -1.0;
+  // the vessel stands on the feet farthest toward the ground
+  double height = -1e300;
+  for (const TOUCHDOWNVTX& t : td) height = std::max(height, dotp(t.pos, n));
+  cfg.has_base = true;
+  cfg.base_normal = n;
+  cfg.base_height = height;
+}
+
+VECTOR3 HeadingAxis(const Vessel& v) {
+  VECTOR3 n;
+  double height = 0;
+  if (BaseNormal(v, n, height) && std::fabs(n.z) >= 0.9) return {0, 1, 0};
+  return {0, 0, 1};
 }
 
 void BodyCorners(const Vessel& v, VECTOR3 corners[kBodyCorners]) {
@@ -65,8 +123,8 @@ bool BeyondBase(const Vessel& v, const VECTOR3& cg, const VECTOR3& down, double&
   // where the vertical through the cg meets the base's plane, and the feet, in the plane's axes
   const auto& td = v.config.touchdown;
   const VECTOR3 p = cg + down * ((height - dotp(cg, n)) / facing);
-  VECTOR3 u = td[1].pos - td[0].pos;
-  u = unit(u - n * dotp(u, n));
+  const VECTOR3 any = std::fabs(n.x) < 0.9 ? VECTOR3{1, 0, 0} : VECTOR3{0, 1, 0};
+  const VECTOR3 u = unit(any - n * dotp(any, n));
   const VECTOR3 w = crossp(n, u);
   const std::size_t count = std::min(td.size(), kMaxBaseFeet);
   double qx[kMaxBaseFeet], qy[kMaxBaseFeet];

@@ -6,10 +6,24 @@
 
 namespace host {
 
-// The plane of a vessel's first three touchdown points: n (unit, vessel axes) is
-// (p1 - p0) x (p2 - p0), which points from the base toward the ground; height = p0 . n. False
-// for fewer than three points or three in a line.
-bool BaseNormal(const Vessel& v, VECTOR3& n, double& height);
+// Works out the base of a configuration's touchdown points, whatever their order: the plane
+// that fits them all best, its normal (unit, vessel axes) pointing from the vessel's mass (its
+// origin) toward the ground, at the farthest foot along it. With the mass in that plane, the
+// first three feet that make a triangle, p0, p1, pi, give the side: (p1 - p0) x (pi - p0). No
+// base for fewer than three points or all in a line. Whatever sets the points calls it.
+void FitBase(VesselConfig& cfg);
+
+// The vessel's base: n its normal, height the ground's distance along it when it stands. False
+// without one.
+inline bool BaseNormal(const Vessel& v, VECTOR3& n, double& height) {
+  n = v.config.base_normal;
+  height = v.config.base_height;
+  return v.config.has_base;
+}
+
+// The vessel's forward axis, as its heading and its friction count it: +z, unless its base
+// faces along z (then +y).
+VECTOR3 HeadingAxis(const Vessel& v);
 
 // The body stands at least this fraction of its base's radius (the farthest foot from the feet's
 // centre) above the base: the ground clearance of flown landers is a tenth to a fifth of the

@@ -5,7 +5,6 @@
 
 #include "gravity.h"
 #include "hull.h"
-#include "kinematics.h"
 #include "math3.h"
 
 namespace host {
@@ -19,18 +18,27 @@ constexpr double kRestTime = 1.0;    // s
 
 VECTOR3 BodySpin(const Body& b) { return b.pole * b.AngularRate(); }
 
-// Fixes the root to the surface in the body-fixed pose it has now, at rest on the ground.
-void Pin(Vessel& v) {
+// Fixes the root to the surface in a body-fixed pose, at rest on the ground.
+void PinAt(Vessel& v, const VECTOR3& pos_bf, const MATRIX3& R_bf) {
   Kinematics& k = v.state.kin;
-  MATRIX3 O = k.ref->Orientation();
-  v.state.landed_surface_pos = TMul(O, k.rpos);
-  v.state.landed_surface_R = Mul(Transpose(O), k.R);
+  const MATRIX3 O = k.ref->Orientation();
+  v.state.landed_surface_pos = pos_bf;
+  v.state.landed_surface_R = R_bf;
+  k.rpos = Mul(O, pos_bf);
+  k.R = Mul(O, R_bf);
   k.rvel = k.ref->SurfaceVelocity(k.rpos);
   k.omega = TMul(k.R, BodySpin(*k.ref));
   v.state.landed = true;
   v.state.ground_contact = true;
   v.state.in_flight_since_contact = false;
   v.state.airborne_time = 0;
+}
+
+// The same in the pose it has now.
+void Pin(Vessel& v) {
+  const Kinematics& k = v.state.kin;
+  const MATRIX3 O = k.ref->Orientation();
+  PinAt(v, TMul(O, k.rpos), Mul(Transpose(O), k.R));
 }
 
 // Smallest friction coefficient of the composite's touchdown points.
@@ -97,22 +105,37 @@ bool Settle(const Composite& c, int points_on_ground, const ForceSum& sum, doubl
   return true;
 }
 
+namespace {
+
+// The local frame at a longitude and latitude, body-fixed axes (x prime meridian, y north
+// pole, z 90 degrees east). At a pole "north" is the direction of the meridian of lon, so that
+// a heading saved there is read back against the same direction.
+struct SurfaceFrame {
+  VECTOR3 up, north, east;
+};
+SurfaceFrame FrameAt(double lon, double lat) {
+  SurfaceFrame f;
+  f.up = {std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
+  f.north = {-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon)};
+  f.east = crossp(f.up, f.north);
+  return f;
+}
+
+}  // namespace
+
 void PlaceLanded(Vessel& v, double lon, double lat, double heading) {
   Kinematics& k = v.state.kin;
   Body* b = k.ref;
   if (!b) return;
-  // body-fixed frame: x prime meridian, y north pole, z 90 degrees east
-  VECTOR3 up_bf{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
-  VECTOR3 north_bf{-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon)};
-  VECTOR3 east_bf = crossp(up_bf, north_bf);
-  VECTOR3 fwd_bf = north_bf * std::cos(heading) + east_bf * std::sin(heading);
+  const SurfaceFrame frame = FrameAt(lon, lat);
+  const VECTOR3 up_bf = frame.up;
+  VECTOR3 fwd_bf = frame.north * std::cos(heading) + frame.east * std::sin(heading);
   VECTOR3 n;
   double height = 0;
   MATRIX3 Rbf;
   if (BaseNormal(v, n, height)) {
-    // the base normal points at the ground; the vessel's heading axis is whichever of +z, +y
-    // lies best in the base plane
-    VECTOR3 ref = std::fabs(n.z) < 0.9 ? VECTOR3{0, 0, 1} : VECTOR3{0, 1, 0};
+    // the base normal points at the ground; the heading axis lies in the base plane
+    const VECTOR3 ref = HeadingAxis(v);
     VECTOR3 h_local = unit(ref - n * dotp(ref, n));
     MATRIX3 L = FromCols(-n, h_local, crossp(-n, h_local));      // vessel axes: up, heading
     MATRIX3 G = FromCols(up_bf, fwd_bf, crossp(up_bf, fwd_bf));  // body-fixed axes
@@ -121,31 +144,26 @@ void PlaceLanded(Vessel& v, double lon, double lat, double heading) {
     height = 0;  // no base: the vessel stands upright on its origin
     Rbf = FromCols(crossp(up_bf, fwd_bf), up_bf, fwd_bf);
   }
-  v.state.landed_surface_pos = up_bf * (b->radius + height);
-  v.state.landed_surface_R = Rbf;
-  MATRIX3 O = b->Orientation();
-  k.rpos = Mul(O, v.state.landed_surface_pos);
-  k.R = Mul(O, Rbf);
-  Pin(v);
+  PinAt(v, up_bf * (b->radius + height), Rbf);
 }
 
 void SurfaceCoordinates(const Vessel& v, double& lon, double& lat, double& heading) {
   const Kinematics& k = v.state.kin;
   lon = lat = heading = 0;
   if (!k.ref) return;
-  MATRIX3 O = k.ref->Orientation();
-  VECTOR3 p = TMul(O, k.rpos);
+  // in body-fixed axes, as PlaceLanded reads them back; a landed vessel's own, which near a pole
+  // hold its longitude better than a turn back from global axes would
+  const MATRIX3 O = k.ref->Orientation();
+  const bool landed = v.state.landed;
+  const VECTOR3 p = landed ? v.state.landed_surface_pos : TMul(O, k.rpos);
+  const MATRIX3 R = landed ? v.state.landed_surface_R : Mul(Transpose(O), k.R);
   double r = length(p);
   if (!(r > 0)) return;
   lat = std::asin(std::clamp(p.y / r, -1.0, 1.0));
   lon = std::atan2(p.z, p.x);
-  MATRIX3 H = HorizonFrame(v);
-  VECTOR3 n;
-  double height;
-  VECTOR3 ref{0, 0, 1};
-  if (BaseNormal(v, n, height)) ref = std::fabs(n.z) < 0.9 ? VECTOR3{0, 0, 1} : VECTOR3{0, 1, 0};
-  VECTOR3 f = Mul(k.R, ref);
-  heading = std::atan2(dotp(f, Col(H, 0)), dotp(f, Col(H, 2)));
+  const SurfaceFrame frame = FrameAt(lon, lat);
+  const VECTOR3 f = Mul(R, HeadingAxis(v));
+  heading = std::atan2(dotp(f, frame.east), dotp(f, frame.north));
 }
 
 }  // namespace host

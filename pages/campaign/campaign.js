@@ -1,24 +1,26 @@
 // Draws the campaign page from its data block: the success headline and outcomes, the landing
 // scatter with its 99 % ellipse, the touchdown-speed histogram, each input against the outcome,
-// the grid as a heat map and the printed summary. Needs only the chart library inlined before
-// it; nothing is fetched.
+// the grid as a heat map and the printed summary. Every run drawn can be pointed at (its number,
+// outcome and inputs) and clicked (its row, its replay if it has one, and how to fly it again).
+// Needs only the chart library inlined before it; nothing is fetched.
 "use strict";
 
 (function () {
-  const CHART_WIDTH = 560, CHART_HEIGHT = 320, SMALL_WIDTH = 420, SMALL_HEIGHT = 240;
+  const CHART_WIDTH = 560, CHART_HEIGHT = 360, SMALL_HEIGHT = 240;
   const LANDED = 0; // the first outcome
-  const OUTCOME_COLOURS = ["#2ca02c", "#7f7f7f", "#9467bd", "#8c564b", "#e377c2", "#d62728", "#ff7f0e", "#bcbd22",
-                           "#17becf", "#000000"];
+  const OUTCOME_COLOURS = ["#2ca02c", "#7f7f7f", "#9467bd", "#8c564b", "#aec7e8", "#e377c2", "#d62728", "#ff7f0e",
+                           "#bcbd22", "#17becf", "#000000"];
   const HISTOGRAM_BINS = 30;
+  const HOVER_REACH = 8; // px from a dot that still points at it
   // what a grid cell says of its most frequent failure
-  const SHORT = { capsule_breakup: "break-up", no_parachute: "no chute", heatshield_kept: "shield", lander_not_released: "kept",
-                  crash_hard_touchdown: "hard", crash_tipped: "tipped", crash_tank_empty: "dry", still_flying: "flying",
-                  fault: "fault", landed: "" };
+  const SHORT = { capsule_breakup: "break-up", no_parachute: "no chute", heatshield_kept: "shield", lander_deleted: "deleted",
+                  lander_not_released: "kept", crash_hard_touchdown: "hard", crash_tipped: "tipped", crash_tank_empty: "dry",
+                  still_flying: "flying", fault: "fault", landed: "" };
 
   const data = JSON.parse(document.getElementById("quarn-data").textContent);
   const summary = data.summary;
   const runs = data.runs;
-  const charts = []; // every chart drawn: {id, plot, figure}
+  const charts = []; // every chart drawn: {id, plot, figure, points: [{run, x, y}]}
 
   const el = (tag, attrs, text) => {
     const e = document.createElement(tag);
@@ -27,6 +29,13 @@
     return e;
   };
   const pct = (p) => (100 * p).toFixed(1) + " %";
+  const figureIndex = (name) => data.figure_names.findIndex((f) => f.name === name);
+  const figure = (name) => runs.figures[figureIndex(name)];
+  const downrange = figure("downrange"), crossrange = figure("crossrange"), vspeed = figure("touchdown_vspeed");
+  const runName = (i) => `run-${String(runs.index[i]).padStart(4, "0")}`;
+  const hasReplay = new Set(runs.replays);
+  const replayOf = (index) => `failures/run-${String(index).padStart(4, "0")}.replay.html`;
+  const num = (v) => (v === null ? "–" : String(+v.toPrecision(5)));
 
   // ---- the headline and the outcomes ----
   const spec = summary.campaign;
@@ -34,16 +43,24 @@
     `${summary.runs} runs, seed ${spec.seed}, dispersions ${spec.dispersions}` + (spec.grid ? `, grid ${spec.grid}` : "") +
     (runs.shown < summary.runs ? ` (the charts show the first ${runs.shown} runs)` : "");
   document.getElementById("headline").textContent =
-    `Landed ${summary.landed} of ${summary.runs}: ${pct(summary.success.probability)} ` +
+    `Goal met (${spec.goal}) in ${summary.landed} of ${summary.runs} runs: ${pct(summary.success.probability)} ` +
     `(95 % Wilson interval ${pct(summary.success.wilson95_low)} to ${pct(summary.success.wilson95_high)})`;
   const body = document.querySelector("#outcomes tbody");
   data.outcome_names.forEach((name, i) => {
     const n = summary.outcomes[name];
     if (!n) return;
-    const tr = el("tr");
+    const tr = el("tr", { "data-outcome": name });
     const td = el("td");
     td.append(el("span", { class: "swatch", style: `background:${OUTCOME_COLOURS[i]}` }), name);
-    tr.append(td, el("td", {}, String(n)), el("td", {}, pct(n / summary.runs)), el("td", {}, meaningOf(name)));
+    // the failed runs of this outcome that have a replay (among those the page carries)
+    const replays = el("td", { class: "replays" });
+    for (const index of runs.replays) {
+      const at = runs.index.indexOf(index);
+      if (at < 0 || runs.outcome[at] !== i) continue;
+      if (replays.childNodes.length) replays.append(" ");
+      replays.append(el("a", { href: replayOf(index), "data-run": String(index) }, `run ${index}`));
+    }
+    tr.append(td, el("td", {}, String(n)), el("td", {}, pct(n / summary.runs)), el("td", {}, meaningOf(name)), replays);
     body.append(tr);
   });
   // what decides: the lander's touchdowns against its legs' limit, and the most frequent failure
@@ -64,9 +81,97 @@
     decides.push("To see the margins under another leg rating, edit MaxImpactSpeed in the lander's class file " +
       "(data/config/vessels/QUARN/quarn_vlqn.cfg, or a copy of the folder given with --config) and fly the campaign again.");
   document.getElementById("decides").textContent = decides.join(" ");
+  document.getElementById("how").textContent =
+    "Point at a run's dot in any chart for its number, outcome and inputs; click it for its whole row. Every run that did " +
+    `not land is written to failures/ beside this page as a scenario and key script (${data.again.replace("RUN", "run-NNNN")} ` +
+    "flies it again, from this folder, to the same numbers); the first few of each way of failing also have a 3-D replay, " +
+    "linked in the table above.";
   function meaningOf(name) {
     const line = data.text.split("\n").find((l) => l.trim().startsWith(name + " "));
     return line ? line.replace(/^\s*\S+\s+\d+\s+[\d.]+ %\s+/, "") : "";
+  }
+
+  // ---- one run, as a person asks about it ----
+  const tip = el("div", { id: "tip", role: "tooltip", hidden: "" });
+  document.body.append(tip);
+  function tipText(i) {
+    const lines = [`run ${runs.index[i]}: ${data.outcome_names[runs.outcome[i]]}` +
+      (vspeed[i] !== null ? `, touchdown ${num(vspeed[i])} m/s` : "")];
+    // the inputs that vary, strongest first, as the drivers' charts have them
+    for (const d of summary.drivers) {
+      const q = data.inputs.findIndex((x) => x.name === d.quantity);
+      lines.push(`  ${d.quantity} ${num(runs.inputs[q][i])}${data.inputs[q].unit ? " " + data.inputs[q].unit : ""}`);
+    }
+    lines.push("click for the whole row");
+    return lines.join("\n");
+  }
+  // The chosen run's row: its inputs and figures, its replay, and how to fly it again.
+  function selectRun(i) {
+    const box = document.getElementById("run");
+    box.replaceChildren();
+    box.dataset.run = String(runs.index[i]);
+    document.getElementById("run-section").hidden = false;
+    const name = runName(i), outcome = data.outcome_names[runs.outcome[i]];
+    box.append(el("h3", {}, `Run ${runs.index[i]}: ${outcome}`));
+    const fault = runs.faults[String(i)];
+    if (fault) box.append(el("p", { class: "fault" }, fault));
+    const how = el("p");
+    if (runs.outcome[i] === LANDED) {
+      how.textContent = "It landed: the campaign writes only the runs that did not land to failures/.";
+    } else {
+      how.append("Fly it again from this folder: ");
+      how.append(el("code", { id: "again" }, data.again.replace("RUN", name)));
+      if (hasReplay.has(runs.index[i])) {
+        how.append(" · ");
+        how.append(el("a", { href: replayOf(runs.index[i]), id: "replay-link" }, "its 3-D replay"));
+      }
+    }
+    box.append(how);
+    const table = (title, names, values) => {
+      box.append(el("h4", {}, title));
+      const t = el("table", { class: "row" });
+      names.forEach((q, k) => {
+        const tr = el("tr");
+        const v = values[k][i];
+        tr.append(el("th", {}, q.name), el("td", {}, v === null ? "–" : `${num(v)}${q.unit ? " " + q.unit : ""}`));
+        t.append(tr);
+      });
+      box.append(t);
+    };
+    table("What was drawn", data.inputs, runs.inputs);
+    table("What became of it (runs.csv)", data.figure_names, runs.figures);
+  }
+
+  document.getElementById("run-close").addEventListener("click", () => { document.getElementById("run-section").hidden = true; });
+
+  // Pointing at a chart's dots: the nearest within reach shows its run; a click opens it.
+  function pointable(c) {
+    const over = c.plot.over;
+    const nearest = (e) => {
+      const r = over.getBoundingClientRect();
+      const mx = e.clientX - r.left, my = e.clientY - r.top;
+      let best = null, bestD = HOVER_REACH;
+      for (const p of c.points) {
+        const d = Math.hypot(c.plot.valToPos(p.x, "x") - mx, c.plot.valToPos(p.y, p.scale || "y") - my);
+        if (d < bestD) { best = p; bestD = d; }
+      }
+      return best;
+    };
+    over.addEventListener("mousemove", (e) => {
+      const p = nearest(e);
+      over.style.cursor = p ? "pointer" : "";
+      if (!p) { tip.hidden = true; return; }
+      tip.textContent = tipText(p.run);
+      tip.dataset.run = String(runs.index[p.run]);
+      tip.hidden = false;
+      tip.style.left = `${e.pageX + 12}px`;
+      tip.style.top = `${e.pageY + 12}px`;
+    });
+    over.addEventListener("mouseleave", () => { tip.hidden = true; });
+    over.addEventListener("click", (e) => {
+      const p = nearest(e);
+      if (p) selectRun(p.run);
+    });
   }
 
   // A paths builder drawing each point as a dot (uPlot draws lines otherwise); the series'
@@ -114,7 +219,7 @@
   }
   const limit = td.limit_mps;
 
-  function figure(id, title, parent) {
+  function figureBox(id, title, parent) {
     const f = el("figure", { id: "chart-" + id, "data-chart": id });
     f.append(el("figcaption", {}, title));
     (parent || document.getElementById("charts")).append(f);
@@ -126,18 +231,24 @@
     f.append(el("p", { class: "note" }, why));
     document.getElementById("absent").append(f);
   }
-  function drawn(id, plot, f, points) {
-    f.dataset.points = String(points);
-    charts.push({ id, plot, figure: f });
+  function drawn(id, plot, f, points, count) {
+    f.dataset.points = String(count);
+    const c = { id, plot, figure: f, points };
+    charts.push(c);
+    if (points.length) pointable(c);
   }
 
-  // ---- landing scatter with the 99 % ellipse (landed runs), km from the nominal site ----
+  // ---- landing scatter with the 99 % ellipse (landed runs), km from the nominal site, drawn to
+  // one scale on both axes so that the footprint keeps its shape ----
   function scatter() {
     const byOutcome = data.outcome_names.map(() => ({ x: [], y: [] }));
+    const points = [];
     for (let i = 0; i < runs.shown; i++) {
-      if (runs.downrange[i] === null) continue;
-      byOutcome[runs.outcome[i]].x.push(runs.crossrange[i] / 1000);
-      byOutcome[runs.outcome[i]].y.push(runs.downrange[i] / 1000);
+      if (downrange[i] === null || crossrange[i] === null) continue;
+      const p = { run: i, x: crossrange[i] / 1000, y: downrange[i] / 1000 };
+      byOutcome[runs.outcome[i]].x.push(p.x);
+      byOutcome[runs.outcome[i]].y.push(p.y);
+      points.push(p);
     }
     const present = byOutcome.map((s, i) => ({ s, i })).filter((o) => o.s.x.length);
     if (!present.length) return absent("landing", "Landing scatter: no run came down with its lander.");
@@ -152,54 +263,81 @@
         ring.x.push((e.center_crossrange_m + d * Math.sin(a) + c * Math.cos(a)) / 1000);
       }
     }
-    const f = figure("landing", "Where the lander came down: downrange against crossrange from the nominal site (km), with the 99 % ellipse of the landed runs");
+    const f = figureBox("landing", "Where the lander came down: downrange against crossrange from the nominal site (km, " +
+      "both axes to the same scale)" + (ring.x.length ? ", with the 99 % ellipse of the landed runs"
+        : e.runs > 0 ? `; no ellipse: ${e.runs} run(s) landed, fewer than the 3 it needs` : "; no ellipse: no run landed"));
     const sets = [null];
     const series = [{}];
     for (const { s, i } of present) {
       sets.push([s.x, s.y]);
       series.push({ label: data.outcome_names[i], stroke: OUTCOME_COLOURS[i], fill: OUTCOME_COLOURS[i],
-                    facets: [{ scale: "x", auto: true }, { scale: "y", auto: true }], paths: dots(3) });
+                    facets: [{ scale: "x", auto: false }, { scale: "y", auto: false }], paths: dots(3) });
     }
     if (ring.x.length) {
       sets.push([ring.x, ring.y]);
       series.push({ label: "99 % ellipse", stroke: "#000", width: 1.5,
-                    facets: [{ scale: "x", auto: true }, { scale: "y", auto: true }] });
+                    facets: [{ scale: "x", auto: false }, { scale: "y", auto: false }] });
     }
+    // every point and the ellipse inside, with a margin; then the shorter side widened so that a
+    // km is as long across as down
+    const xs = points.map((p) => p.x).concat(ring.x), ys = points.map((p) => p.y).concat(ring.y);
+    const span = (v) => [Math.min(...v), Math.max(...v)];
+    let [x0, x1] = span(xs), [y0, y1] = span(ys);
+    const pad = 0.06 * Math.max(x1 - x0, y1 - y0, 0.2);
+    x0 -= pad; x1 += pad; y0 -= pad; y1 += pad;
     const plot = new uPlot({
       mode: 2, width: CHART_WIDTH, height: CHART_HEIGHT,
-      scales: { x: { time: false } },
+      scales: { x: { time: false, auto: false, range: [x0, x1] }, y: { auto: false, range: [y0, y1] } },
       axes: [{ label: "crossrange (km)" }, { label: "downrange (km)" }],
+      legend: { live: false },
+      cursor: { drag: { x: false, y: false } },
       series,
     }, sets, f);
-    drawn("landing", plot, f, present.reduce((n, o) => n + o.s.x.length, 0));
+    const { width, height } = plot.bbox; // device pixels: only their ratio counts
+    const perX = (x1 - x0) / width, perY = (y1 - y0) / height;
+    if (perX > perY) { const grow = (perX * height - (y1 - y0)) / 2; y0 -= grow; y1 += grow; }
+    else { const grow = (perY * width - (x1 - x0)) / 2; x0 -= grow; x1 += grow; }
+    plot.batch(() => {
+      plot.setScale("x", { min: x0, max: x1 });
+      plot.setScale("y", { min: y0, max: y1 });
+    });
+    drawn("landing", plot, f, points, points.length);
   }
 
   // ---- touchdown vertical speed, against the legs' limit ----
   function histogram() {
-    const v = runs.touchdown_vspeed.filter((x) => x !== null);
+    const v = vspeed.filter((x) => x !== null);
     if (!v.length) return absent("touchdown", "Touchdown speed: no lander touched down.");
-    // the bins span up to three times the median (and past the limit); the last holds every
-    // faster touchdown too, so that a few crashes do not squeeze the rest into one bar
+    // the bins span up to three times the median (and past the limit); the last, drawn apart,
+    // holds every faster touchdown too, so that a few crashes do not squeeze the rest into one bar
     const sorted = [...v].sort((a, b) => a - b);
     const lo = 0, median = sorted[Math.floor(sorted.length / 2)];
     let hi = Math.min(sorted[sorted.length - 1], Math.max(3 * median, 1));
     if (limit !== null) hi = Math.max(hi, 1.25 * limit);
     const width = (hi - lo) / HISTOGRAM_BINS;
-    const x = [], y = [];
-    for (let k = 0; k < HISTOGRAM_BINS; k++) { x.push(lo + (k + 0.5) * width); y.push(0); }
-    for (const s of v) y[Math.max(0, Math.min(HISTOGRAM_BINS - 1, Math.floor((s - lo) / width)))]++;
+    const x = [], y = [], over = [];
+    for (let k = 0; k < HISTOGRAM_BINS; k++) { x.push(lo + (k + 0.5) * width); y.push(0); over.push(null); }
     const faster = v.filter((s) => s > hi).length;
-    const f = figure("touchdown", "Lander touchdown speed, downward (m/s): runs in each bin" +
+    for (const s of v) if (s <= hi) y[Math.max(0, Math.min(HISTOGRAM_BINS - 1, Math.floor((s - lo) / width)))]++;
+    if (faster) { x.push(hi + 1.5 * width); y.push(null); over.push(faster); }
+    const f = figureBox("touchdown", "Lander touchdown speed, downward (m/s): runs in each bin" +
       (limit !== null ? `; the dashed line is the most its legs take (${limit} m/s): faster is a crash (so is a ` +
         "slower touchdown where a tilted lander's foot or body meets the ground faster: impact_speed in runs.csv)" : "") +
-      (faster ? ` (the last bin also holds ${faster} faster, up to ${sorted[sorted.length - 1].toFixed(1)} m/s)` : ""));
+      (faster ? `. The red bar past the axis's end is not a bin of its own: it counts the ${faster} touchdowns faster ` +
+        `than ${hi.toFixed(1)} m/s, up to ${sorted[sorted.length - 1].toFixed(1)} m/s` : ""));
+    const series = [{}, { label: "runs", stroke: "#1f77b4", fill: "#1f77b488", paths: uPlot.paths.bars({ size: [0.9, 60] }) }];
+    if (faster) series.push({ label: `faster than ${hi.toFixed(1)} m/s`, stroke: "#b00020", fill: "#b0002055", dash: [4, 3],
+      paths: uPlot.paths.bars({ size: [0.9, 60] }) });
     const plot = new uPlot({
-      width: CHART_WIDTH, height: CHART_HEIGHT, scales: { x: { time: false, range: [lo, hi] } },
+      width: CHART_WIDTH, height: CHART_HEIGHT, scales: { x: { time: false, range: [lo, faster ? hi + 2.5 * width : hi] } },
       axes: [{ label: "touchdown speed (m/s)" }, { label: "runs" }],
-      series: [{}, { label: "runs", stroke: "#1f77b4", fill: "#1f77b488", paths: uPlot.paths.bars({ size: [0.9, 60] }) }],
-      plugins: limit !== null ? [limitLine("x", limit, `legs' limit ${limit} m/s`)] : [],
-    }, [x, y], f);
-    drawn("touchdown", plot, f, v.length);
+      legend: { live: false },
+      series,
+      plugins: [...(limit !== null ? [limitLine("x", limit, `legs' limit ${limit} m/s`)] : []),
+                ...(faster ? [limitLine("x", hi + 0.5 * width, `> ${hi.toFixed(1)}`)] : [])],
+    }, faster ? [x, y, over] : [x, y], f);
+    if (faster) f.dataset.overflow = String(faster);
+    drawn("touchdown", plot, f, [], v.length);
   }
 
   // ---- each dispersed input against the outcome and the touchdown speed ----
@@ -211,7 +349,15 @@
       box.append(el("p", { class: "note", id: "no-drivers" }, "No input varies in this campaign."));
       return;
     }
-    const speeds = runs.touchdown_vspeed.filter((v) => v !== null).sort((a, b) => a - b);
+    // one key for every panel
+    const key = document.getElementById("drivers-key");
+    const present = [...new Set(runs.outcome.slice(0, runs.shown))].sort((a, b) => a - b);
+    for (const o of present) {
+      key.append(el("span", { class: "swatch", style: `background:${OUTCOME_COLOURS[o]}` }), data.outcome_names[o], "  ");
+    }
+    key.append(el("span", { class: "line share" }), "share landed in each tenth of the input's range (right axis)  ");
+    if (limit !== null) key.append(el("span", { class: "line limit" }), `the legs' limit, ${limit} m/s`);
+    const speeds = vspeed.filter((v) => v !== null).sort((a, b) => a - b);
     const top = speeds.length ? speeds[Math.floor(0.99 * (speeds.length - 1))] : 1;
     const yMax = Math.max(top, limit !== null ? 1.25 * limit : 0, 1) * 1.05;
     const corr = (c) => (c === null ? "-" : c.toFixed(2));
@@ -220,10 +366,9 @@
       const unit = data.inputs[q].unit;
       const order = [...Array(runs.shown).keys()].sort((a, b) => runs.inputs[q][a] - runs.inputs[q][b]);
       const x = order.map((i) => runs.inputs[q][i]);
+      const speedOf = (i) => Math.min(vspeed[i] === null ? 0 : vspeed[i], yMax);
       // one series of dots an outcome present, the others null at that x
-      const present = [...new Set(order.map((i) => runs.outcome[i]))].sort((a, b) => a - b);
-      const dotSeries = present.map((o) => order.map((i) => (runs.outcome[i] !== o ? null
-        : Math.min(runs.touchdown_vspeed[i] === null ? 0 : runs.touchdown_vspeed[i], yMax))));
+      const dotSeries = present.map((o) => order.map((i) => (runs.outcome[i] !== o ? null : speedOf(i))));
       // the share landed of the decile each run falls in
       const share = x.map((v) => {
         let k = d.decile_edges.findIndex((edge, j) => j > 0 && v <= edge) - 1;
@@ -233,23 +378,26 @@
       const id = "input-" + d.quantity;
       // where no run landed, or all did, landing correlates with nothing: say so rather than show a dash
       const landing = d.rank_correlation_with_landing === null
-        ? (summary.landed === 0 ? "no run landed" : "every run landed") + "; rank correlation"
-        : `rank correlation with landing ${corr(d.rank_correlation_with_landing)},`;
-      const f = figure(id, `${d.quantity}${unit ? " (" + unit + ")" : ""}: ${landing} ` +
-        `with the touchdown speed ${corr(d.rank_correlation_with_touchdown_speed)}`, box);
+        ? (summary.landed === 0 ? "no run landed" : "every run landed")
+        : `with landing ${corr(d.rank_correlation_with_landing)}`;
+      const f = figureBox(id, `${d.quantity}${unit ? " (" + unit + ")" : ""}`, box);
       f.className = "driver";
+      f.append(el("p", { class: "note" }, `rank correlation: ${landing}; with the touchdown speed ${corr(d.rank_correlation_with_touchdown_speed)}`));
       const plot = new uPlot({
-        width: SMALL_WIDTH, height: SMALL_HEIGHT,
-        scales: { x: { time: false }, y: { range: [0, yMax] }, share: { range: [0, 1] } },
-        axes: [{ label: d.quantity }, { label: "touchdown speed (m/s)" },
-               { scale: "share", side: 1, label: "share landed", grid: { show: false } }],
+        width: Math.max(300, f.clientWidth - 20), height: SMALL_HEIGHT,
+        // a margin all round, so that the dots at the ends and at 0 are drawn whole and can be pointed at
+        scales: { x: { time: false, range: (u, min, max) => [min - 0.03 * (max - min || 1), max + 0.03 * (max - min || 1)] },
+                  y: { range: [-0.04 * yMax, yMax] }, share: { range: [-0.04, 1] } },
+        axes: [{ label: d.quantity + (unit ? ` (${unit})` : "") }, { label: "touchdown (m/s)", size: 50 },
+               { scale: "share", side: 1, label: "share landed", grid: { show: false }, size: 45 }],
+        legend: { show: false },
         series: [{},
                  ...present.map((o) => ({ label: data.outcome_names[o], stroke: OUTCOME_COLOURS[o], fill: OUTCOME_COLOURS[o],
                                           paths: dots(2.5), points: { show: false } })),
                  { label: "landed in its decile", scale: "share", stroke: "#2ca02c", width: 1.5, points: { show: false } }],
         plugins: limit !== null ? [limitLine("y", limit, `legs ${limit} m/s`)] : [],
       }, [x, ...dotSeries, share], f);
-      drawn(id, plot, f, x.length);
+      drawn(id, plot, f, order.map((i) => ({ run: i, x: runs.inputs[q][i], y: speedOf(i) })), x.length);
     }
   }
 
@@ -303,5 +451,23 @@
   drivers();
   grid();
   document.getElementById("summary").textContent = data.text;
-  window.quarnCampaign = { charts: charts.map((c) => c.id) };
+  window.quarnCampaign = {
+    charts: charts.map((c) => c.id),
+    // where a run's dot is drawn on a chart, in the page's coordinates (null: not drawn there)
+    pointOf(id, index) {
+      const c = charts.find((x) => x.id === id);
+      const p = c && c.points.find((q) => runs.index[q.run] === index);
+      if (!p) return null;
+      const r = c.plot.over.getBoundingClientRect();
+      return { x: r.left + c.plot.valToPos(p.x, "x"), y: r.top + c.plot.valToPos(p.y, "y") };
+    },
+    select: (index) => selectRun(runs.index.indexOf(index)),
+    // km (or the chart's unit) per pixel along x and y
+    kmPerPixel(id) {
+      const c = charts.find((x) => x.id === id);
+      if (!c) return null;
+      const { x, y } = c.plot.scales, { width, height } = c.plot.bbox;
+      return [(x.max - x.min) / width, (y.max - y.min) / height];
+    },
+  };
 })();

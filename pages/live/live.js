@@ -1,34 +1,39 @@
 // The live page: the world as quarn flies it, streamed over a WebSocket (each vessel's geometry
-// once, then the newest frame and state as often as the page takes them), drawn by the replay's
-// own drawing (replay_scene.js), with the focus vessel's head-up display over it; and the
-// controls: the keyboard to the focus vessel, focus, pause, step, time warp, throttles, save, stop.
+// once, then the newest frame and state as often as the page takes them), drawn by the 3-D view
+// the replay draws with (pages/scene/), with the focus vessel's head-up display over it, the
+// flight data of the vessel followed and the moments in words (pages/panels/); and the controls:
+// the keyboard to the focus vessel, focus, pause, step, time warp, throttles, save, stop.
 //
-// Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, planet},
-// vessel {index, geometry}, events {events}, state {t, warp, paused, waiting, pace, lag, held,
-// focus, hud, vessels}, frame {frame}, notice {text}, error {text}, ended {how, t, out, written}.
+// Messages from quarn: hello {page}, roster {driver, pages}, world {scenario, out, dt, mjd,
+// start_button, flight, goal, planet}, vessel {index, geometry}, events {events}, moments
+// {moments}, state {t, warp, paused, waiting, pace, lag, held, focus, hud, vessels}, frame
+// {frame}, notice {text}, error {text}, ended {how, t, out, written}. The run's outcome against
+// its goal comes as `outcome` events, the last one at the end.
 "use strict";
 
 (function main() {
   const $ = (id) => document.getElementById(id);
   const MODIFIERS = new Set(["Shift", "RShift", "Ctrl", "RCtrl"]);
-  // the site's ground is laid under the first vessel to come this low (m)
-  const SITE_ALTITUDE = 30e3;
-  // a trail point every this many simulated seconds, and at most this many a vessel
-  const TRAIL_STEP = 0.5, TRAIL_POINTS = 4000;
+  // a trail point every this many simulated seconds (a long flight's trail keeps every other
+  // point once it is long, so it stays bounded)
+  const TRAIL_STEP = 0.5;
 
   const live = {
     ready: false, page: 0, driver: 0, pages: 0, world: null, state: null, frame: null, frames: 0,
-    geometries: [], events: [], notices: [], errors: [], ended: null, latencies: [], keypadLock: false,
+    geometries: [], events: [], moments: [], notices: [], errors: [], ended: null, outcome: null, latencies: [],
+    keypadLock: false,
     paceLog: null,  // set to [] to log [quarn's clock (ms), simulated time, page's clock (ms)] at every state
   };
   window.quarnLive = live;
 
-  const view = $("view"), canvas = $("scene"), labels = $("labels");
-  const size = { w: 0, h: 0 };
-  let scene = null, siteSet = false, dirty = true;
-  const camera = { az: 0.8, el: 0.35, dist: null, follow: "" };
-  const vesselLabels = [];
-  const trails = [];
+  let view = null, dirty = true;
+  let follow = "";  // the vessel the view follows by choice; the focus when empty
+  const flightPanel = new QuarnPanels.FlightData($("flight"));
+  const momentsPanel = new QuarnPanels.Moments($("moments"));
+  const createdBy = {};  // each vessel's maker, as the events tell it
+  live.flightData = () => flightPanel.last;
+  const trailAt = [];  // the time of each vessel's last trail point
+  const marked = [];   // the moments marked in the view, with where they happened
 
   const token = new URLSearchParams(location.search).get("token") || "";
   const ws = new WebSocket(`ws://${location.host}/live?token=${encodeURIComponent(token)}`);
@@ -38,10 +43,10 @@
   live.send = send;
   const drives = () => live.page !== 0 && live.page === live.driver;
 
-  function banner(text) {
-    const b = $("banner");
-    b.textContent = text;
-    b.hidden = !text;
+  function banner(text, outcome) {
+    $("banner-text").textContent = text;
+    QuarnPanels.showOutcome($("banner-outcome"), outcome);
+    $("banner").hidden = !text;
   }
   function notice(text) { $("notice").textContent = text; }
 
@@ -58,16 +63,17 @@
     },
     world(m) {
       live.world = m;
-      scene = new QuarnScene.Scene(canvas, m.planet);
+      $("outcome").textContent = m.goal ? `Goal: ${m.goal} (open)` : "No goal stated";
+      $("outcome").className = "outcome outcome-open";
+      view = live.view = new QuarnScene.View($("view"), $("scene"), $("labels"), m.planet);
+      view.setMode($("camera").value);
+      view.onModeChange = (mode) => { $("camera").value = mode; };
+      view.onChange = () => { dirty = true; };
       resize();
     },
     vessel(m) {
       live.geometries[m.index] = m.geometry;
-      scene.addVessel(m.geometry);
-      const el = document.createElement("div");
-      el.className = "label vessel";
-      labels.appendChild(el);
-      vesselLabels[m.index] = el;
+      view.addVessel(m.geometry);
       const o = document.createElement("option");
       o.value = m.geometry.name;
       o.textContent = m.geometry.name;
@@ -76,9 +82,21 @@
     events(m) {
       for (const e of m.events) {
         live.events.push(e);
-        addEvent(e);
         if (e.event === "key") keyAnswered(e.key);
+        if (e.event === "created" && e.by) createdBy[e.vessel] = e.by;
+        if (e.event === "touchdown") mark(e);
+        if (e.event === "outcome") {
+          live.outcome = e;
+          QuarnPanels.showOutcome($("outcome"), e);
+          $("outcome").classList.add("outcome");
+        }
       }
+      momentsPanel.addEvents(m.events);
+    },
+    moments(m) {
+      live.moments = m.moments;
+      momentsPanel.setMoments(m.moments);
+      markMoments();
     },
     state(m) {
       live.state = m;
@@ -88,12 +106,11 @@
     frame(m) {
       live.frame = m.frame;
       live.frames++;
+      view.setFrame(m.frame);
       for (const s of m.frame.vessels) {
-        addTrailPoint(s, m.frame.t);
-        if (!siteSet && s.alt < SITE_ALTITUDE && live.world.planet.radius > 0) {
-          scene.setSite(s.pos);
-          siteSet = true;
-        }
+        if (m.frame.t - (trailAt[s.vessel] ?? -Infinity) < TRAIL_STEP) continue;
+        trailAt[s.vessel] = m.frame.t;
+        view.addTrailPoint(s.vessel, s.pos, m.frame.t);
       }
       dirty = true;
     },
@@ -108,11 +125,15 @@
     ended(m) {
       live.ended = m;
       releaseAll(false);
-      document.querySelectorAll("#panel button, #panel select, #panel input, #keys button").forEach((el) => { el.disabled = true; });
+      document.querySelectorAll("#panel button, #panel select, #panel input, #keys button, #start").forEach((el) => { el.disabled = true; });
+      $("start").hidden = true;
+      showKeysState();
+      // the run's outcome first, then where its files are
+      const outcome = live.outcome && live.outcome.verdict !== "none" ? live.outcome : null;
       banner(m.written
         ? `The session ended at t = ${m.t.toFixed(2)} s (${m.how}). Every output is written to ${m.out}: final.scn, ` +
           "events.jsonl, telemetry.csv, report.html, replay.html and live.keys."
-        : `The session ended: ${m.how}`);
+        : `The session ended: ${m.how}`, outcome);
     },
   };
   ws.onmessage = (msg) => {
@@ -125,13 +146,22 @@
 
   // ---- the state at a glance
 
-  const fixed = (x, d) => (x === null || x === undefined ? "–" : x.toFixed(d));
-  function km(alt) { return alt >= 1e5 ? `${(alt / 1000).toFixed(0)} km` : alt >= 1000 ? `${(alt / 1000).toFixed(2)} km` : `${alt.toFixed(1)} m`; }
+  const { fixed, height: km } = QuarnScene.numbers;
 
+  const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
   function showState(s) {
-    $("time").textContent = `t = ${s.t.toFixed(2)} s`;
+    text($("time"), `t = ${s.t.toFixed(2)} s`);
+    text($("met"), QuarnPanels.elapsed(s.t));
+    text($("phase"), QuarnPanels.phaseAt(live.moments, s.t));
+    text($("date"), live.world ? QuarnPanels.utc(live.world.mjd, s.t) : "");
+    momentsPanel.setTime(s.t);
     const warp = s.warp > 0 ? `${s.warp}×` : "as fast as it goes";
-    $("pace").textContent = s.waiting ? "waiting" : s.paused ? `paused (warp ${warp})` : `${s.pace.toFixed(2)}× real time (warp ${warp})`;
+    const waiting = live.world && live.world.start_button ? "waiting for Start" : "waiting";
+    text($("pace"), s.waiting ? waiting : s.paused ? `paused (warp ${warp})` : `${s.pace.toFixed(2)}× real time (warp ${warp})`);
+    // a world that waits for Start: the button over the view, for the page that drives
+    $("start").hidden = !(s.waiting && live.world && live.world.start_button) || !!live.ended;
+    $("start").disabled = !drives();
+    $("start").textContent = drives() ? "Start" : "Waiting for the driving page to start";
     $("pause").textContent = s.paused ? "Resume" : "Pause";
     if (document.activeElement !== $("warp")) $("warp").value = String(s.warp);
     $("held").textContent = s.held.length ? `held: ${s.held.join(" + ")}` : "";
@@ -171,6 +201,7 @@
         const tr = document.createElement("tr");
         tr.dataset.vessel = v.name;
         for (let i = 0; i < 5; i++) tr.appendChild(document.createElement("td"));
+        tr.cells[0].title = v.name;
         const main = document.createElement("td");
         if (v.has_main) {
           const r = document.createElement("input");
@@ -188,25 +219,23 @@
     s.vessels.forEach((v, i) => {
       const tr = body.rows[i];
       tr.classList.toggle("focus", v.name === s.focus);
-      const state = v.parent ? `on ${v.parent}` : v.crashed ? "crashed" : v.landed ? "landed" : v.contact ? "on ground" : "flying";
-      const cells = [v.name, km(v.alt), `${fixed(v.airspeed, 1)} m/s`, `${fixed(v.vspeed, 1)}`, state];
+      const state = stateOf(v);
+      const cells = [v.name, km(v.alt), fixed(v.airspeed, Math.abs(v.airspeed) >= 1000 ? 0 : 1),
+                     fixed(v.vspeed, Math.abs(v.vspeed) >= 100 ? 0 : 1), state];
       cells.forEach((text, k) => { if (tr.cells[k].textContent !== text) tr.cells[k].textContent = text; });
+      // the carrier's name in full on the cell's title: the column stays narrow
+      tr.cells[4].title = v.parent ? `carried by ${v.parent}` : "";
       const r = tr.cells[5].firstChild;
       if (r && document.activeElement !== r) r.value = v.main;
     });
     if (document.activeElement !== $("focus")) $("focus").value = s.focus;
   }
 
-  function addEvent(e) {
-    const li = document.createElement("li");
-    li.className = `ev-${e.event}`;
-    const extra = Object.entries(e).filter(([k, v]) => !["t", "event", "vessel", "alt", "airspeed"].includes(k) && v !== "")
-      .map(([k, v]) => `${k} ${typeof v === "number" ? v.toFixed(2) : v}`).join(", ");
-    li.textContent = `${e.t.toFixed(2)}  ${e.event}  ${e.vessel || ""}${extra ? "  " + extra : ""}`;
-    const list = $("events");
-    const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
-    list.appendChild(li);
-    if (atEnd) list.scrollTop = list.scrollHeight;
+  // A vessel's state in a word or two.
+  function stateOf(v) {
+    if (v.parent) return "carried";
+    if (v.crashed) return v.discarded ? "discarded" : "crashed";
+    return v.landed ? "landed" : v.contact ? "on ground" : "flying";
   }
 
   // ---- the keyboard: browser key codes to the host's key names
@@ -272,8 +301,26 @@
     if (m) { keyUp(m[1]); keyUp(`Num${m[1]}`); }
   });
   // a page that loses the keyboard lets go of every key
-  window.addEventListener("blur", () => releaseAll());
+  window.addEventListener("blur", () => { releaseAll(); showKeysState(); });
+  window.addEventListener("focus", () => showKeysState());
   document.addEventListener("visibilitychange", () => { if (document.hidden) releaseAll(); });
+  document.addEventListener("focusin", () => showKeysState());
+  document.addEventListener("focusout", () => setTimeout(showKeysState, 0));
+
+  // Where the keys go, said over the view: to the focus vessel, or nowhere and why.
+  function showKeysState() {
+    const box = $("keys-state");
+    const focus = live.state ? live.state.focus : "";
+    let why = "";
+    if (live.ended) why = "the session is over";
+    else if (live.page && !drives()) why = "this page watches: press Take the controls to fly";
+    else if (!document.hasFocus()) why = "the page does not have the keyboard: click the 3-D view";
+    else if (typing({ target: document.activeElement })) why = "a list or text box has the keyboard: click the 3-D view";
+    else if (!focus) why = "no vessel has the focus";
+    const to = focus && !why ? `keys go to ${focus}` : `keys go nowhere: ${why}`;
+    if (box.textContent !== to) box.textContent = to;
+    box.classList.toggle("nowhere", !!why);
+  }
 
   // the keypad on the page, for a mouse or a touch screen: Shift and Ctrl stay down until clicked
   // again, the digits while pressed
@@ -296,86 +343,78 @@
   $("step").onclick = () => send({ cmd: "step" });
   $("warp").onchange = () => send({ cmd: "warp", x: Number($("warp").value) });
   $("focus").onchange = () => send({ cmd: "focus", vessel: $("focus").value });
-  $("follow").onchange = () => { camera.follow = $("follow").value; camera.dist = null; dirty = true; };
+  $("follow").onchange = () => { follow = $("follow").value; dirty = true; };
   $("save").onclick = () => {
     const t = live.state ? live.state.t : 0;
     send({ cmd: "save", name: $("save-name").value.trim() || `t${t.toFixed(1)}.scn` });
   };
   $("drive").onclick = () => send({ cmd: "drive" });
   $("stop").onclick = () => send({ cmd: "stop" });
+  $("start").onclick = () => send({ cmd: "start" });
 
-  // ---- the 3-D view: the followed vessel (the focus, unless chosen), orbited with the mouse
+  // ---- the 3-D view: the followed vessel (the focus, unless chosen)
 
-  canvas.tabIndex = 0;
-  let drag = null;
-  canvas.addEventListener("pointerdown", (e) => { drag = { x: e.clientX, y: e.clientY }; canvas.setPointerCapture(e.pointerId); canvas.focus(); });
-  canvas.addEventListener("pointerup", () => { drag = null; });
-  canvas.addEventListener("pointermove", (e) => {
-    if (!drag) return;
-    camera.az -= (e.clientX - drag.x) * 0.008;
-    camera.el = Math.max(-1.5, Math.min(1.5, camera.el + (e.clientY - drag.y) * 0.008));
-    drag = { x: e.clientX, y: e.clientY };
-    dirty = true;
-  });
-  canvas.addEventListener("wheel", (e) => {
-    e.preventDefault();
-    camera.dist = distance() * Math.exp(e.deltaY * 0.001);
-    dirty = true;
-  }, { passive: false });
+  $("camera").onchange = () => { if (view) view.setMode($("camera").value); dirty = true; };
+  $("reset").onclick = () => { if (view) view.resetCamera(); dirty = true; };
+  $("scene").tabIndex = 0;
+  $("scene").addEventListener("pointerdown", () => $("scene").focus());
 
+  // The landing site is where the first vessel touched down.
+  function mark(e) {
+    if (!view || !live.frame || view.site || !(live.world.planet.radius > 0)) return;
+    const s = live.frame.vessels.find((v) => v.name === e.vessel);
+    if (s) view.setSite(s.pos, live.frame);
+  }
+  // The moments marked in the view where their vessel was when the page learned of them (a
+  // moment read from a saved state line comes a tenth of a second late).
+  function markMoments() {
+    if (!view || !live.frame) return;
+    for (const m of live.moments) {
+      if (marked.some((x) => x.t === m.t && x.what === m.what)) continue;
+      const s = live.frame.vessels.find((v) => v.name === m.vessel);
+      if (!s) continue;
+      marked.push({ t: m.t, what: m.what, vessel: m.vessel, pos: s.pos,
+                    event: m.what.startsWith(m.vessel + " ") ? m.what.slice(m.vessel.length + 1) : m.what });
+    }
+    view.setEvents(marked);
+  }
+
+  // The vessel the view and the flight data follow: the one chosen, else the focus; while the
+  // focus has crashed or is gone, the vessel it let go of that still flies (the capsule, once the
+  // bus has crashed), until a module hands the focus on.
+  function followedName() {
+    if (follow) return follow;
+    const s = live.state;
+    if (!s) return "";
+    const byName = new Map(s.vessels.map((v) => [v.name, v]));
+    const focus = byName.get(s.focus);
+    if (focus && !focus.crashed) return s.focus;
+    let made = s.vessels.filter((v) => createdBy[v.name] === s.focus && !v.crashed);
+    const free = made.filter((v) => !v.parent);
+    if (free.length) made = free;
+    return made.length ? made[made.length - 1].name : s.focus;
+  }
   function followed() {
     const f = live.frame;
     if (!f || !f.vessels.length) return null;
-    const name = camera.follow || (live.state && live.state.focus);
+    const name = followedName();
     return f.vessels.find((s) => s.name === name) || f.vessels[0];
-  }
-  function distance() {
-    const s = followed();
-    const g = s ? live.geometries[s.vessel] : null;
-    return camera.dist || Math.max(12, 6 * (g ? g.size : 3));
-  }
-
-  // A trail per vessel, its points relative to its first so that they keep their precision.
-  function addTrailPoint(s, t) {
-    let tr = trails[s.vessel];
-    if (!tr) {
-      const line = new THREE.Line(new THREE.BufferGeometry(), new THREE.LineBasicMaterial({ color: [0x7fd0ff, 0xffa64d, 0xb58cff, 0x7dff9a][s.vessel % 4] }));
-      line.position.set(s.pos[0], s.pos[1], s.pos[2]);
-      line.frustumCulled = false;
-      scene.paths.add(line);
-      tr = trails[s.vessel] = { line, base: s.pos, points: [], last: -Infinity, changed: false };
-    }
-    if (t - tr.last < TRAIL_STEP) return;
-    tr.last = t;
-    tr.points.push(new THREE.Vector3(s.pos[0] - tr.base[0], s.pos[1] - tr.base[1], s.pos[2] - tr.base[2]));
-    if (tr.points.length > TRAIL_POINTS) tr.points.splice(0, tr.points.length - TRAIL_POINTS);
-    tr.changed = true;
   }
 
   function draw() {
-    const f = live.frame;
-    if (!scene || !f) return;
-    for (const tr of trails) if (tr && tr.changed) { tr.line.geometry.setFromPoints(tr.points); tr.changed = false; }
-    scene.applyFrame(f);
     const s = followed();
-    if (!s) return;
-    const g = live.geometries[s.vessel];
-    const d = distance();
-    const offset = scene.orbitOffset(s.pos, camera.az, camera.el, d);
-    scene.render(s.pos, offset, Math.max(2.5 * g.size, 0.5 * offset.length()));
-    vesselLabels.forEach((el, i) => {
-      const v = f.vessels.find((x) => x.vessel === i);
-      if (!v || v.parent >= 0) { QuarnScene.placeLabel(el, null); return; }
-      const at = scene.toWorld(v.pos).add(scene.toWorld(v.pos).normalize().multiplyScalar(0.6 * live.geometries[i].size));
-      QuarnScene.placeLabel(el, scene.screenPoint(at, size.w, size.h), `${v.name}  ${km(v.alt)}  ${v.speed.toFixed(1)} m/s`);
-    });
+    if (!view || !s) return;
+    if (view.follow !== s.vessel) { view.follow = s.vessel; view.resetCamera(); }
+    view.draw(true);
+    const v = live.state ? live.state.vessels.find((x) => x.name === s.name) : null;
+    const status = v ? (v.parent ? `carried by ${v.parent}` : stateOf(v)) + (live.state.focus === s.name ? " · focus" : "") : "";
+    flightPanel.show(s, live.world.flight, live.geometries[s.vessel], status);
+    showKeysState();
     live.ready = true;
   }
 
   function resize() {
-    size.w = view.clientWidth;
-    size.h = view.clientHeight;
-    if (scene) scene.resize(size.w, size.h);
+    if (view) view.resize($("view").clientWidth, $("view").clientHeight);
     dirty = true;
   }
   window.addEventListener("resize", resize);

@@ -1,8 +1,9 @@
-// The replay page: frames from the page's own data block, fed to the drawing (replay_scene.js)
-// as time runs, scrubs or jumps; the controls, the camera and the labels.
+// The replay page: frames from the page's own data block, handed to the 3-D view (pages/scene/)
+// and the flight-data panel (pages/panels/) as time runs, scrubs or jumps; the moments in words
+// beside it, the outcome, and the controls around it.
 //
 // A frame is {t, sun, earth, vessels: [{vessel, pos, q, alt, speed, anims, thrust, streams,
-// areas, refs, meshes, parent}]}: the same for any source of frames.
+// areas, refs, meshes, parent, flight, navmodes}]}: the same for any source of frames.
 "use strict";
 
 // Frames interpolated from the kept samples of the data block.
@@ -65,208 +66,166 @@ class EmbeddedFrames {
       // what changes in steps, from the nearer sample
       const near = w > 0.5 ? b : a;
       const nm = k.meshes.length / k.n;
+      // the flight data, where a figure is missing (no angle of attack at rest) from the nearer
+      const nf = d.flight.length;
+      const flight = k.flight.slice(a * nf, a * nf + nf).map((p, q) => {
+        const e = k.flight[b * nf + q];
+        return p === null || e === null ? (w > 0.5 ? e : p) : p + (e - p) * w;
+      });
       frame.vessels.push({
         vessel: k.vessel, name: geom.name, pos: col(k.pos, 3), q: qi, alt: col(k.alt, 1)[0], speed: col(k.speed, 1)[0],
         anims, thrust: col(k.thrust), streams: col(k.streams), areas: col(k.areas), refs: col(k.refs),
-        meshes: k.meshes.slice(near * nm, near * nm + nm), parent: k.parent[near],
+        meshes: k.meshes.slice(near * nm, near * nm + nm), parent: k.parent[near], flight, navmodes: k.navmodes[near],
       });
     }
     return frame;
   }
 
-  // Every kept position of each track, for the paths.
-  paths() {
-    return this.data.tracks.map((k) => {
-      const pts = [];
-      for (let n = 0; n < k.n; n++) pts.push(k.pos.slice(n * 3, n * 3 + 3));
-      return { vessel: k.vessel, points: pts };
-    });
+  // Where a vessel (by name) was at time t, or null.
+  stateAt(name, t) {
+    return this.frameAt(t).vessels.find((v) => v.name === name) || null;
   }
 }
 
 (function main() {
   const data = JSON.parse(document.getElementById("quarn-replay").textContent);
   const source = new EmbeddedFrames(data);
-  const canvas = document.getElementById("scene");
-  const view = document.getElementById("view");
-  const size = { w: 0, h: 0 };  // of the view, read on resizing only
-  const scene = new QuarnScene.Scene(canvas, data.planet);
-  data.vessels.forEach((g) => scene.addVessel(g));
-  const pathColours = [0x7fd0ff, 0xffa64d, 0xb58cff, 0x7dff9a, 0xff7da8, 0xfff27d];
-  for (const p of source.paths()) scene.addPath(p.points, pathColours[p.vessel % pathColours.length]);
-
-  const events = data.events.filter((e) => e.event !== "key" && e.event !== "focus" && e.event !== "warning");
-  const stateAt = (name, t) => {
-    const f = source.frameAt(t);
-    const s = f.vessels.find((v) => v.name === name);
-    return s ? s : null;
-  };
-  // the ground patch where the last touchdown happened, or under the lowest vessel at the end
-  const touchdown = events.filter((e) => e.event === "touchdown").pop();
-  const siteState = touchdown ? stateAt(touchdown.vessel, touchdown.t) : (() => {
-    const last = source.frameAt(source.end);
-    return last.vessels.length ? last.vessels.reduce((a, b) => (a.alt < b.alt ? a : b)) : null;
-  })();
-  if (siteState && data.planet.radius > 0) scene.setSite(siteState.pos);
-
-  // event markers along the paths, and on the scrubber
-  const labels = document.getElementById("labels");
-  const labelOf = (cls) => {
-    const el = document.createElement("div");
-    el.className = "label " + cls;
-    labels.appendChild(el);
-    return el;
-  };
-  const markers = [];
-  for (const e of events) {
-    const s = e.vessel ? stateAt(e.vessel, e.t) : null;
-    if (!s) continue;
-    scene.addMarker(s.pos, 0xffc04d);
-    const el = labelOf("event");
-    el.textContent = `${e.event} ${e.vessel} (t ${e.t.toFixed(1)} s)`;
-    markers.push({ pos: s.pos, el, t: e.t });
+  const $ = (id) => document.getElementById(id);
+  const view = new QuarnScene.View($("view"), $("scene"), $("labels"), data.planet);
+  data.vessels.forEach((g) => view.addVessel(g));
+  // each vessel's kept positions, for its trail
+  for (const k of data.tracks) {
+    for (let n = 0; n < k.n; n++) view.addTrailPoint(k.vessel, k.pos.slice(n * 3, n * 3 + 3), data.t[k.first + n]);
   }
+
+  // the moments in words, each marked where it happened (a run without them marks its events)
+  const moments = data.moments;
+  const events = moments.length
+    ? moments.map((m) => ({ t: m.t, vessel: m.vessel, event: m.what.startsWith(m.vessel + " ") ? m.what.slice(m.vessel.length + 1) : m.what }))
+    : data.events.filter((e) => !["key", "focus", "warning", "config", "outcome"].includes(e.event));
+  const placed = [];
+  for (const e of events) {
+    const s = e.vessel ? source.stateAt(e.vessel, e.t) : null;
+    if (s) placed.push({ ...e, pos: s.pos });
+  }
+  view.setEvents(placed);
+  // the landing site: where the last touchdown happened, or under the lowest vessel at the end
+  const touchdowns = data.events.filter((e) => e.event === "touchdown");
+  const lastTouchdown = touchdowns.length ? touchdowns[touchdowns.length - 1] : null;
+  const touchdown = lastTouchdown ? { pos: (source.stateAt(lastTouchdown.vessel, lastTouchdown.t) || {}).pos } : null;
+  const atEnd = source.frameAt(source.end);
+  const lowest = atEnd.vessels.length ? atEnd.vessels.reduce((a, b) => (a.alt < b.alt ? a : b)) : null;
+  const site = touchdown && touchdown.pos ? touchdown.pos : lowest ? lowest.pos : null;
+  if (site && data.planet.radius > 0) view.setSite(site, atEnd, touchdown && touchdown.pos ? "landing site" : "site");
+
+  // the timeline's marks
   const span = Math.max(1e-9, source.end - source.start);
-  const marks = document.getElementById("marks");
   for (const e of events) {
     const m = document.createElement("div");
     m.className = "mark";
     m.style.left = `${((e.t - source.start) / span) * 100}%`;
     m.title = `${e.t.toFixed(2)} s: ${e.event} ${e.vessel}`;
-    marks.appendChild(m);
+    m.addEventListener("click", () => setTime(e.t));
+    $("marks").appendChild(m);
   }
 
-  // controls
   const ui = {
-    play: document.getElementById("play"), speed: document.getElementById("speed"), scrub: document.getElementById("scrub"),
-    follow: document.getElementById("follow"), camera: document.getElementById("camera"),
-    labels: document.getElementById("show-labels"), paths: document.getElementById("show-paths"), clock: document.getElementById("clock"),
+    play: $("play"), speed: $("speed"), scrub: $("scrub"), follow: $("follow"), camera: $("camera"), reset: $("reset"),
+    labels: $("show-labels"), paths: $("paths"), clock: $("clock"),
   };
   ui.scrub.min = source.start;
   ui.scrub.max = source.end;
   ui.scrub.step = "any";
+  const theFocus = document.createElement("option");
+  theFocus.value = "focus";
+  theFocus.textContent = "the focus";
+  ui.follow.appendChild(theFocus);
   data.vessels.forEach((g, i) => {
     const o = document.createElement("option");
     o.value = i;
     o.textContent = g.name;
     ui.follow.appendChild(o);
   });
-  const vesselLabels = data.vessels.map(() => labelOf("vessel"));
-  const sunLabel = labelOf("dir"), earthLabel = labelOf("dir");
-  sunLabel.textContent = "Sun";
-  sunLabel.style.color = "#ffd84a";
-  earthLabel.textContent = "Earth";
-  earthLabel.style.color = "#4aa8ff";
 
-  const state = { t: source.start, playing: false, follow: 0, mode: "orbit", az: 0.8, el: 0.35, dist: null, frame: null, fps: 0 };
-  const focusName = data.events.filter((e) => e.event === "focus").map((e) => e.vessel)[0];
-  state.follow = Math.max(0, data.vessels.findIndex((g) => g.name === focusName));
-  ui.follow.value = state.follow;
+  // The vessel with the focus at t, as the modules handed it on; while it has crashed, the vessel
+  // it let go of that still flies (the capsule, once the bus has crashed), as the live page does.
+  const focusEvents = data.events.filter((e) => e.event === "focus");
+  const createdBy = Object.fromEntries(data.events.filter((e) => e.event === "created" && e.by).map((e) => [e.vessel, e.by]));
+  const crashedBy = (name, t) => moments.some((m) => m.vessel === name && m.kind === "crash" && m.t <= t + 1e-6) ||
+    data.events.some((e) => e.event === "crash" && e.vessel === name && e.t <= t + 1e-6);
+  function focusAt(t, frame) {
+    let focus = focusEvents.length ? focusEvents[0].vessel : "";
+    for (const e of focusEvents) if (e.t <= t + 1e-6) focus = e.vessel;
+    if (!crashedBy(focus, t)) return focus;
+    const made = frame.vessels.filter((v) => createdBy[v.name] === focus && !crashedBy(v.name, t));
+    const free = made.filter((v) => v.parent < 0);
+    const pick = free.length ? free : made;
+    return pick.length ? pick[pick.length - 1].name : focus;
+  }
 
-  ui.play.onclick = () => { setPlaying(!state.playing); };
-  ui.scrub.oninput = () => { setTime(Number(ui.scrub.value)); };
-  ui.follow.onchange = () => { state.follow = Number(ui.follow.value); state.dist = null; draw(); };
-  ui.camera.onchange = () => { state.mode = ui.camera.value; draw(); };
-  ui.labels.onchange = () => { labels.hidden = !ui.labels.checked; draw(); };
-  ui.paths.onchange = () => { scene.paths.visible = ui.paths.checked; draw(); };
+  const state = { t: source.start, playing: false, followFocus: true };
+  ui.follow.value = "focus";
+  ui.camera.value = view.mode;
 
-  // free orbit: drag turns the camera about the followed vessel, the wheel brings it nearer
-  let drag = null;
-  canvas.addEventListener("pointerdown", (e) => { drag = { x: e.clientX, y: e.clientY }; canvas.setPointerCapture(e.pointerId); });
-  canvas.addEventListener("pointerup", () => { drag = null; });
-  canvas.addEventListener("pointermove", (e) => {
-    if (!drag) return;
-    state.az -= (e.clientX - drag.x) * 0.008;
-    state.el = Math.max(-1.5, Math.min(1.5, state.el + (e.clientY - drag.y) * 0.008));
-    drag = { x: e.clientX, y: e.clientY };
-    if (state.mode !== "orbit") { state.mode = "orbit"; ui.camera.value = "orbit"; }
+  // the flight data of the vessel followed, the moments beside the view, the outcome
+  const flightPanel = new QuarnPanels.FlightData($("flight"));
+  const momentsPanel = new QuarnPanels.Moments($("moments"), (t) => setTime(t));
+  momentsPanel.setMoments(moments);
+  momentsPanel.addEvents(data.events);
+  const outcome = data.outcome && data.outcome.verdict !== "none" ? data.outcome : null;
+  const judged = outcome ? moments.find((m) => m.kind === "goal") : null;
+  QuarnPanels.showOutcome($("outcome"), outcome);
+  // how a vessel stands at t, as its moments tell it
+  function status(s, t) {
+    if (s.parent >= 0) return `on board ${data.vessels[s.parent].name}`;
+    const mine = moments.filter((m) => m.vessel === s.name && m.t <= t + 1e-6);
+    if (mine.some((m) => m.kind === "crash")) return mine.some((m) => m.what.includes("discarded")) ? "discarded" : "crashed";
+    if (mine.some((m) => m.what.endsWith("touchdown"))) return "on the ground";
+    return "in flight";
+  }
+
+  ui.play.onclick = () => setPlaying(!state.playing);
+  ui.scrub.oninput = () => setTime(Number(ui.scrub.value));
+  ui.follow.onchange = () => {
+    state.followFocus = ui.follow.value === "focus";
+    if (!state.followFocus) view.follow = Number(ui.follow.value);
+    view.resetCamera();
     draw();
-  });
-  canvas.addEventListener("wheel", (e) => {
-    e.preventDefault();
-    state.dist = currentDistance() * Math.exp(e.deltaY * 0.001);
-    draw();
-  }, { passive: false });
+  };
+  ui.camera.onchange = () => { view.setMode(ui.camera.value); draw(); };
+  ui.reset.onclick = () => { view.resetCamera(); draw(); };
+  ui.labels.onchange = () => { view.showLabels = ui.labels.checked; draw(); };
+  ui.paths.onchange = () => { view.paths = ui.paths.value; draw(); };
+  view.onModeChange = (mode) => { ui.camera.value = mode; };
+  view.onChange = () => draw();
 
-  function followed() {
-    const f = state.frame;
-    return f ? f.vessels.find((s) => s.vessel === state.follow) || f.vessels[0] : null;
-  }
-  function currentDistance() {
-    const g = data.vessels[state.follow];
-    return state.dist || Math.max(12, 6 * (g ? g.size : 3));
-  }
-
-  // The camera's offset from the followed vessel in the drawing's world: in orbit, at an azimuth
-  // and elevation in the local horizon frame; in chase, behind the motion and a little above.
-  function cameraOffset(s) {
-    const up = scene.toWorld(s.pos).normalize();
-    const d = currentDistance();
-    if (state.mode === "chase") {
-      const prev = previous(s);
-      let back = prev ? scene.toWorld(prev.pos).sub(scene.toWorld(s.pos)) : null;
-      if (back) back.addScaledVector(up, -back.dot(up));
-      if (!back || back.lengthSq() < 1e-8) back = scene.toWorld([0, 0, 1]).cross(up);
-      back.normalize();
-      return back.multiplyScalar(d * 0.9).addScaledVector(up, d * 0.35);
-    }
-    return scene.orbitOffset(s.pos, state.az, state.el, d);
-  }
-
-  // Where the followed vessel was a second before (a tenth, if it is younger): the chase camera
-  // looks along its motion.
-  function previous(s) {
-    for (const dt of [1, 0.1]) {
-      const p = source.frameAt(Math.max(source.start, state.t - dt)).vessels.find((v) => v.vessel === s.vessel);
-      if (p) return p;
-    }
-    return null;
-  }
-
-  // A label at a point of the drawing's world, hidden off screen or behind the planet. Labels
-  // move by transform and are touched only when they change: no layout, and no repainting of
-  // the ones that stand still.
-  function place(el, worldPoint, text) {
-    QuarnScene.placeLabel(el, scene.screenPoint(worldPoint, size.w, size.h), text);
-  }
-
+  const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
+  // The clock, the panels and the scrubber follow the time at most ten times a second while
+  // playing: what changes on the page every frame costs software rendering a raster each time.
+  let shownAt = 0;
   function draw() {
     const frame = source.frameAt(state.t);
-    state.frame = frame;
-    scene.applyFrame(frame);
-    const s = followed();
-    if (!s) return;
-    const offset = cameraOffset(s);
-    const g = data.vessels[s.vessel];
-    scene.render(s.pos, offset, Math.max(2.5 * g.size, 0.5 * offset.length()));
-    // labels
-    const d = currentDistance();
-    // vessels that ride together (a lander inside its capsule) share one label
-    const shown = [];
-    for (const v of frame.vessels) {
-      const name = data.vessels[v.vessel].name;
-      const near = shown.find((p) => Math.hypot(p.v.pos[0] - v.pos[0], p.v.pos[1] - v.pos[1], p.v.pos[2] - v.pos[2]) < 0.5);
-      if (near) near.names.push(name);
-      else shown.push({ v, names: [name] });
+    if (state.followFocus) {
+      const i = data.vessels.findIndex((g) => g.name === focusAt(state.t, frame));
+      if (i >= 0 && i !== view.follow) { view.follow = i; view.resetCamera(); }
     }
-    vesselLabels.forEach((el, i) => { if (!el.hidden && !shown.some((p) => p.v.vessel === i)) el.hidden = true; });
-    for (const { v, names } of shown) {
-      const text = `${names.join(" + ")}  ${(v.alt / 1000).toFixed(v.alt < 10000 ? 3 : 1)} km  ${v.speed.toFixed(1)} m/s`;
-      const world = scene.toWorld(v.pos).add(scene.toWorld(v.pos).normalize().multiplyScalar(0.6 * data.vessels[v.vessel].size));
-      place(vesselLabels[v.vessel], world, text);
-    }
-    for (const m of markers) place(m.el, scene.toWorld(m.pos));
-    const reach = Math.max(2.5 * g.size, 0.5 * d);
-    for (const [el, dir] of [[sunLabel, frame.sun], [earthLabel, frame.earth]]) {
-      const v = new THREE.Vector3(dir[0], dir[1], dir[2]);
-      if (v.lengthSq() < 0.5) { el.hidden = true; continue; }
-      place(el, scene.toWorld([s.pos[0] + dir[0] * reach * 1.05, s.pos[1] + dir[1] * reach * 1.05, s.pos[2] + dir[2] * reach * 1.05]));
-    }
-    ui.clock.firstChild.textContent = `t = ${state.t.toFixed(2)} s`;
-    ui.clock.lastChild.textContent = `${data.vessels[s.vessel].name}: ${(s.alt / 1000).toFixed(3)} km, ${s.speed.toFixed(1)} m/s`;
+    view.setFrame(frame);
+    view.draw(state.playing);
+    const now = performance.now();
+    if (state.playing && now - shownAt < 100) return;
+    shownAt = now;
+    const s = view.followed();
+    text($("time"), `t = ${state.t.toFixed(2)} s`);
+    text($("met"), QuarnPanels.elapsed(state.t));
+    text($("phase"), QuarnPanels.phaseAt(moments, state.t));
+    text($("date"), QuarnPanels.utc(data.mjd, state.t));
+    if (s) flightPanel.show(s, data.flight, data.vessels[s.vessel], status(s, state.t));
+    momentsPanel.setTime(state.t);
+    // the outcome over the view once the replay has come to it
+    const shown = outcome && state.t >= (judged ? judged.t : source.end) - 1e-6;
+    if (shown !== !$("outcome-banner").hidden) QuarnPanels.showOutcome($("outcome-banner"), shown ? outcome : null);
     ui.scrub.value = state.t;
   }
-
   function setTime(t) {
     state.t = Math.min(source.end, Math.max(source.start, t));
     draw();
@@ -275,32 +234,22 @@ class EmbeddedFrames {
     state.playing = on;
     ui.play.textContent = on ? "Pause" : "Play";
     last = performance.now();
+    if (!on) draw();
   }
-
   function resize() {
-    size.w = view.clientWidth;
-    size.h = view.clientHeight;
-    scene.resize(size.w, size.h);
+    view.resize($("view").clientWidth, $("view").clientHeight);
     draw();
   }
   window.addEventListener("resize", resize);
 
   // the clock: simulation time runs at the chosen speed while playing
   let last = performance.now();
-  let frames = 0, since = performance.now();
   function tick(now) {
     if (state.playing) {
-      const dt = Math.min(0.25, (now - last) / 1000) * Number(ui.speed.value);
-      setTime(state.t + dt);
+      setTime(state.t + Math.min(0.25, (now - last) / 1000) * Number(ui.speed.value));
       if (state.t >= source.end) setPlaying(false);
     }
     last = now;
-    frames++;
-    if (now - since >= 1000) {
-      state.fps = (frames * 1000) / (now - since);
-      frames = 0;
-      since = now;
-    }
     requestAnimationFrame(tick);
   }
   resize();
@@ -308,27 +257,36 @@ class EmbeddedFrames {
 
   // what the browser test and a curious reader can ask of the page
   window.quarnReplay = {
-    data, source, scene,
+    data, source, view,
     setTime, setPlaying,
+    time: () => state.t,
+    // the figures the flight-data panel shows now, and of which vessel
+    flightData: () => flightPanel.last,
+    fps: () => view.fps(),
+    // the camera: "chase", "orbit", "free" or "site", following a vessel by name
     setCamera(mode, vessel) {
-      state.mode = ui.camera.value = mode;
-      if (vessel !== undefined) { state.follow = data.vessels.findIndex((g) => g.name === vessel); ui.follow.value = state.follow; state.dist = null; }
+      view.setMode(mode);
+      ui.camera.value = mode;
+      if (vessel !== undefined) {
+        view.follow = view.vesselIndex(vessel);
+        state.followFocus = false;
+        ui.follow.value = view.follow;
+        view.resetCamera();
+      }
       draw();
     },
-    setView(az, el, dist) { state.az = az; state.el = el; state.dist = dist; draw(); },
-    time: () => state.t,
-    fps: () => state.fps,
-    // the vessel-frame direction of a mesh group's rest direction under the current animations
-    groupDirection(vessel, mesh, group, dir) {
-      const v = scene.vessels[data.vessels.findIndex((g) => g.name === vessel)];
-      const d = v.groupDirection(mesh, group, dir);
-      return [d.x, d.y, d.z];
-    },
-    // the joints of a vessel's skeleton as drawn, vessel frame
-    joints(vessel) {
-      const v = scene.vessels[data.vessels.findIndex((g) => g.name === vessel)];
-      return v.skeleton.items.map((it) => [it.joint.position.x, it.joint.position.y, it.joint.position.z]);
-    },
+    setView(az, el, zoom) { Object.assign(view.rig, { az, el, zoom }); draw(); },
+    // a vessel's drawn bounding box now (host planet frame, or the frame of the vessel named
+    // second), and the height of its lowest drawn point above the drawn ground (m)
+    bounds: (name, frameOf) => view.bounds(name, frameOf),
+    clearance: (name) => view.clearance(name),
+    // what the drawing holds and shows: a vessel's parts' roles, its cells' faces, the labels,
+    // the sky just over the horizon, the ground under a vessel's shadow
+    roles: (name) => view.roles(name),
+    cellFaces: (name) => view.cellFaces(name),
+    labels: () => view.labels.shown(),
+    skyNear: () => view.skyNear(),
+    shadowOf: (name) => view.shadowOf(name),
     ready: true,
   };
 })();

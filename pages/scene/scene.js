@@ -1,127 +1,112 @@
-  class Scene {
+// The 3-D world of a run: the planet's ground and sky, the Sun's light with shadows near the
+// ground, each vessel as drawn by its model, their trails; moved by frames (every vessel's
+// state at one moment) and drawn from a camera. Where the frames come from (a page's data, a
+// live stream) and where the camera is are not this file's business.
+//
+// Everything is placed in host numbers, the planet's body-fixed frame, inside a group mirrored
+// in z (the host's frames are left-handed, the 3-D library's right-handed) whose origin floats
+// with the eye: what is near the eye is near the origin, where single precision is fine.
+"use strict";
+var QuarnScene = QuarnScene || {};
+
+QuarnScene.Scene = (() => {
+  const { Sky, lightAt, planetLook } = QuarnScene.sky;
+  const V3 = (a) => (a.isVector3 ? a.clone() : new THREE.Vector3(a[0], a[1], a[2]));
+  const TRAIL_COLOURS = [0x7fd0ff, 0xffa64d, 0xb58cff, 0x7dff9a, 0xff7da8, 0xfff27d];
+  // shadows while the camera's vessel is within this many of its own sizes of the ground
+  const SHADOW_HEIGHT = 40;
+  const SHADOW_MAP = 512;  // texels across a map that covers only the vessel and its shadow
+
+  // Whether WebGL draws in software here: then the page spends its pixels carefully.
+  function softwareRenderer() {
+    try {
+      const gl = document.createElement("canvas").getContext("webgl2");
+      const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+      const name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
+      gl?.getExtension("WEBGL_lose_context")?.loseContext();
+      return /swiftshader|llvmpipe|software/i.test(name);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  return class Scene {
     constructor(canvas, planet) {
-      this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true, logarithmicDepthBuffer: true, preserveDrawingBuffer: true });
-      this.renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
+      // Colours are display values and light adds in them: a conversion to the display's curve
+      // for every pixel costs software rendering a third of its time.
+      THREE.ColorManagement.enabled = false;
+      this.software = softwareRenderer();
+      this.renderer = new THREE.WebGLRenderer({ canvas, antialias: !this.software, preserveDrawingBuffer: true });
+      this.renderer.setPixelRatio(this.software ? 1 : Math.min(window.devicePixelRatio || 1, 2));
+      this.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+      this.renderer.shadowMap.enabled = true;
+      this.renderer.shadowMap.type = THREE.BasicShadowMap;  // one look-up a pixel: the Sun's edge is sharp anyway
+      this.renderer.shadowMap.autoUpdate = false;
       this.scene = new THREE.Scene();
-      this.scene.background = new THREE.Color(0x05070d);
-      this.camera = new THREE.PerspectiveCamera(50, 1, 0.05, 1e9);
+      this.scene.background = new THREE.Color(0);
+      this.camera = new THREE.PerspectiveCamera(50, 1, 0.1, 1e7);
       this.root = new THREE.Group();
       this.root.scale.set(1, 1, -1);  // host (left-handed) to drawing (right-handed)
       this.scene.add(this.root);
-      this.scene.add(new THREE.AmbientLight(0xffffff, 0.35));
-      this.sunLight = new THREE.DirectionalLight(0xffffff, 2.2);
-      this.scene.add(this.sunLight, this.sunLight.target);
-      this.planet = planet;
-      // bare ground is matte: diffuse light only, the cheaper shading where it fills the view
-      this.ground = new THREE.MeshLambertMaterial({ color: COLOURS.ground });
-      this.sphere = new THREE.Mesh(new THREE.SphereGeometry(planet.radius || 1, PLANET_SEGMENTS, PLANET_SEGMENTS / 2),
-        this.ground);
-      this.root.add(this.sphere);
+      this.origin = new THREE.Vector3();
+
+      this.planet = planetLook(planet);
+      this.hasGround = planet.radius > 0;
+      if (this.hasGround) {
+        this.ground = new QuarnScene.Ground(this.planet);
+        this.ground.mesh.renderOrder = 10;  // after the vessels, which hide some of it
+        this.root.add(this.ground.mesh);
+      }
+      this.sky = new Sky(this.planet);
+      this.root.add(this.sky.group);
+
+      // the Sun, only for the shadows it casts near the ground (the vessels and the ground are
+      // lit by the shared uniforms and by the ground's own colours)
+      this.sunLight = new THREE.DirectionalLight(0xffffff, 1);
+      this.root.add(this.sunLight, this.sunLight.target);
+      this.sunLight.shadow.mapSize.set(SHADOW_MAP, SHADOW_MAP);
+      this.sunLight.shadow.bias = -0.0008;
+      // what the ground's shadows fall on: a disc laid on the ground where they are
+      this.catcher = new THREE.Mesh(new THREE.CircleGeometry(1, 48),
+        new THREE.ShadowMaterial({ opacity: 0.6, polygonOffset: true, polygonOffsetFactor: -2, polygonOffsetUnits: -4, depthWrite: false }));
+      this.catcher.receiveShadow = true;
+      this.catcher.renderOrder = 20;
+      this.catcher.visible = false;
+      this.root.add(this.catcher);
+
       this.vessels = [];
+      this.trails = [];
       this.paths = new THREE.Group();
       this.root.add(this.paths);
       this.sun = [0, 0, 0];
       this.earth = [0, 0, 0];
-      this.dirs = new THREE.Group();
-      this.root.add(this.dirs);
-      this.sunArrow = new THREE.ArrowHelper(new THREE.Vector3(1, 0, 0), new THREE.Vector3(), 1, COLOURS.sun);
-      this.earthArrow = new THREE.ArrowHelper(new THREE.Vector3(1, 0, 0), new THREE.Vector3(), 1, COLOURS.earth);
-      this.dirs.add(this.sunArrow, this.earthArrow);
+    }
+
+    // The landing site (host point on the ground): rocks about it, the ground's map anchored there.
+    setSite(point) {
+      if (!this.hasGround || this.rocks) return;
+      this.ground.setAnchor(point);
+      this.rocks = new QuarnScene.Rocks(point, this.planet.radius);
+      this.root.add(this.rocks.mesh);
+      this.warm = false;
     }
 
     addVessel(geom) {
-      const v = new VesselView(geom);
+      const v = new QuarnScene.VesselView(geom);
+      v.index = this.vessels.length;
       this.root.add(v.group);
+      this.warm = false;
       this.vessels.push(v);
       return v;
     }
 
-    // The ground about the landing site: a cap of the true sphere whose rings widen outward
-    // from the site (millimetres of sag where the vessels stand, kilometres at a rim too far
-    // for anything near the site to see), with a grid on it. Beyond the rim the planet is the
-    // coarser sphere, a little below; while the whole horizon lies on the cap, that sphere is
-    // hidden and nothing of it is drawn.
-    setSite(point) {
-      const R = this.planet.radius;
-      const up = V3(point).normalize();
-      // east is up x pole by the ordinary component formula: the host's axes are the ecliptic's
-      // with y and z swapped
-      const east = new THREE.Vector3().crossVectors(up, new THREE.Vector3(0, 1, 0));
-      if (east.lengthSq() < 1e-12) east.set(0, 0, 1);
-      east.normalize();
-      const north = new THREE.Vector3().crossVectors(east, up);
-      const origin = up.clone().multiplyScalar(R);
-      // the point at arc length s from the site toward azimuth phi (from east toward north),
-      // relative to the site (1 - cos as 2 sin^2, which loses nothing near the site), and the
-      // ground's normal there
-      const at = (s, phi) => {
-        const th = s / R;
-        const out = east.clone().multiplyScalar(Math.cos(phi)).addScaledVector(north, Math.sin(phi));
-        const normal = up.clone().multiplyScalar(Math.cos(th)).addScaledVector(out, Math.sin(th));
-        const p = up.clone().multiplyScalar(-2 * R * Math.sin(th / 2) ** 2).addScaledVector(out, R * Math.sin(th));
-        return { p, normal };
-      };
-      const rings = SITE_RINGS, sectors = SITE_SECTORS;
-      const ratio = Math.pow(SITE_RADIUS / SITE_FIRST_RING, 1 / (rings - 1));
-      const pos = [0, 0, 0], nor = [up.x, up.y, up.z], index = [];
-      for (let k = 0; k < rings; k++) {
-        const s = SITE_FIRST_RING * ratio ** k;
-        for (let j = 0; j < sectors; j++) {
-          const { p, normal } = at(s, (j / sectors) * 2 * Math.PI);
-          pos.push(p.x, p.y, p.z);
-          nor.push(normal.x, normal.y, normal.z);
-          const a = 1 + k * sectors + j, b = 1 + k * sectors + ((j + 1) % sectors);
-          // wound so that the ordinary cross product of the host numbers points up
-          if (k === 0) index.push(0, b, a);
-          else index.push(a - sectors, b, a, a - sectors, b - sectors, b);
-        }
+    // The trail of a vessel (by index), made on first use.
+    trail(index) {
+      if (!this.trails[index]) {
+        this.trails[index] = new QuarnScene.Trail(TRAIL_COLOURS[index % TRAIL_COLOURS.length]);
+        this.paths.add(this.trails[index].group);
       }
-      const geo = new THREE.BufferGeometry();
-      geo.setAttribute("position", new THREE.Float32BufferAttribute(pos, 3));
-      geo.setAttribute("normal", new THREE.Float32BufferAttribute(nor, 3));
-      geo.setIndex(index);
-      const ground = new THREE.Mesh(geo, this.ground);
-      ground.position.copy(origin);
-      this.root.add(ground);
-      // grid lines every 10 m near the site, every km further out, in pieces short enough to
-      // keep to the curved ground
-      const lines = [];
-      const add = (step, extent, piece) => {
-        for (let k = -extent; k <= extent + 1e-9; k += step) {
-          for (const [u, v] of [[east, north], [north, east]]) {
-            for (let s = -extent; s < extent - 1e-9; s += piece) {
-              for (const q of [s, s + piece]) {
-                lines.push(origin.clone().addScaledVector(u, k).addScaledVector(v, q).normalize().multiplyScalar(R + 0.02).sub(origin));
-              }
-            }
-          }
-        }
-      };
-      add(10, 200, 20);
-      add(1000, 20000, 500);
-      const grid = new THREE.LineSegments(new THREE.BufferGeometry().setFromPoints(lines),
-        new THREE.LineBasicMaterial({ color: 0x6e3a1e }));
-      grid.position.copy(origin);
-      this.root.add(grid);
-      this.site = up;
-    }
-
-    addPath(points, colour) {
-      if (points.length < 2) return;
-      const base = points[0];
-      const rel = points.map((p) => new THREE.Vector3(p[0] - base[0], p[1] - base[1], p[2] - base[2]));
-      const line = new THREE.Line(new THREE.BufferGeometry().setFromPoints(rel), new THREE.LineBasicMaterial({ color: colour }));
-      line.position.set(base[0], base[1], base[2]);
-      line.frustumCulled = false;
-      this.paths.add(line);
-    }
-
-    addMarker(point, colour) {
-      const m = new THREE.Mesh(new THREE.OctahedronGeometry(1), new THREE.MeshBasicMaterial({ color: colour }));
-      m.position.set(point[0], point[1], point[2]);
-      m.userData.marker = true;
-      this.paths.add(m);
-      return m;
+      return this.trails[index];
     }
 
     // One moment of the world: {t, sun, earth, vessels: [state]}, each state naming its vessel
@@ -131,7 +116,7 @@
       for (const s of frame.vessels) {
         const v = this.vessels[s.vessel];
         if (!v) continue;
-        v.apply(s);
+        v.apply(s, frame.t, this.planet.air);
         seen.add(s.vessel);
       }
       this.vessels.forEach((v, i) => { if (!seen.has(i)) v.group.visible = false; });
@@ -140,50 +125,11 @@
       this.frame = frame;
     }
 
-    // Whether all the ground the camera can see lies on the site's cap.
-    horizonOnSite() {
-      if (!this.site) return false;
-      const R = this.planet.radius;
-      const eye = this.toWorld(this.camera.position.toArray());  // the mirror is its own inverse
-      const horizon = eye.length() > R ? Math.acos(R / eye.length()) : 0;
-      return eye.angleTo(this.site) + horizon < 0.98 * SITE_RADIUS / R;
-    }
-
-    // Whether the planet hides a point of the drawing's world from the camera (a point on the
-    // ground, seen from above it, is not hidden).
-    behindPlanet(point) {
-      const R = 0.9999 * this.planet.radius;
-      const eye = this.camera.position, ray = point.clone().sub(eye);
-      const reach = ray.length();
-      if (!(reach > 0) || eye.lengthSq() <= R * R) return false;
-      ray.divideScalar(reach);
-      const b = eye.dot(ray), disc = b * b - (eye.lengthSq() - R * R);
-      return disc > 0 && -b - Math.sqrt(disc) < reach && b < 0;
-    }
-
-    // host planet-frame point or direction to the drawing's world
-    toWorld(p) { return new THREE.Vector3(p[0], p[1], -p[2]); }
-
-    // A camera's offset (drawing world) from a vessel at `pos` (host planet frame), d away at an
-    // azimuth and elevation of its local horizon frame.
-    orbitOffset(pos, az, el, d) {
-      const up = this.toWorld(pos).normalize();
-      let east = new THREE.Vector3(0, 1, 0).cross(up);
-      if (east.lengthSq() < 1e-12) east = new THREE.Vector3(1, 0, 0);
-      east.normalize();
-      const north = new THREE.Vector3().crossVectors(up, east);
-      const h = Math.cos(el);
-      return east.multiplyScalar(h * Math.cos(az) * d).addScaledVector(north, h * Math.sin(az) * d)
-        .addScaledVector(up, Math.sin(el) * d);
-    }
-
-    // Where a point of the drawing's world shows on a w x h view, in pixels, or null when it is
-    // off screen or behind the planet.
-    screenPoint(worldPoint, w, h) {
-      const p = worldPoint.clone().project(this.camera);
-      const on = p.z < 1 && p.z > -1 && Math.abs(p.x) < 1.2 && Math.abs(p.y) < 1.2 && !this.behindPlanet(worldPoint);
-      return on ? [Math.round(((p.x + 1) / 2) * w), Math.round(((1 - p.y) / 2) * h)] : null;
-    }
+    // host planet-frame point to the drawing's world (and back: the mirror is its own inverse)
+    toWorld(p) { return new THREE.Vector3(p[0] - this.origin.x, p[1] - this.origin.y, -(p[2] - this.origin.z)); }
+    toHost(w) { return new THREE.Vector3(w.x + this.origin.x, w.y + this.origin.y, -w.z + this.origin.z); }
+    // a host direction in the drawing's world
+    dirToWorld(d) { return new THREE.Vector3(d[0], d[1], -d[2]); }
 
     resize(w, h) {
       this.renderer.setSize(w, h, false);
@@ -191,33 +137,150 @@
       this.camera.updateProjectionMatrix();
     }
 
-    // Draws from a camera looking at `target` (host planet frame) from `offset` (drawing world),
-    // with `up` the local vertical; the Sun and Earth arrows start at the target.
-    render(target, offset, reach) {
-      const t = this.toWorld(target);
-      this.camera.position.copy(t).add(offset);
-      this.camera.up.copy(this.toWorld(target).normalize());
-      this.camera.lookAt(t);
-      this.camera.near = Math.max(0.02, offset.length() / 2000);
-      this.camera.updateProjectionMatrix();
-      this.sphere.visible = !this.horizonOnSite();
-      const len = reach;
-      for (const [arrow, d] of [[this.sunArrow, this.sun], [this.earthArrow, this.earth]]) {
-        const dir = V3(d);
-        arrow.visible = dir.lengthSq() > 0.5;
-        if (!arrow.visible) continue;
-        arrow.position.set(target[0], target[1], target[2]);
-        arrow.setDirection(dir.normalize());
-        arrow.setLength(len, 0.15 * len, 0.06 * len);
-      }
-      const sunDir = this.toWorld(this.sun);
-      if (sunDir.lengthSq() > 0.5) {
-        this.sunLight.position.copy(t).addScaledVector(sunDir.normalize(), 1e4);
-        this.sunLight.target.position.copy(t);
-      }
-      // markers keep a size on screen
-      const scale = offset.length() * 0.008;
-      this.paths.children.forEach((m) => { if (m.userData.marker) m.scale.setScalar(scale); });
-      this.renderer.render(this.scene, this.camera);
+    // Draws from `eye` looking at `target` (both host planet frame) with the local vertical
+    // up; `focus` is the vessel whose surroundings get the shadows.
+    render(eye, target, focus) {
+      const R = this.planet.radius;
+      const e = V3(eye), t = V3(target);
+      this.origin.copy(e);
+      this.root.position.set(-e.x, -e.y, e.z);
+      this.root.updateMatrixWorld(true);
+      const cam = this.camera;
+      cam.position.set(0, 0, 0);
+      cam.up.copy(this.dirToWorld(e.toArray()).normalize());
+      const look = this.toWorld(target);
+      if (look.lengthSq() < 1e-12) look.copy(this.dirToWorld([0, 0, 1]));
+      cam.lookAt(look);
+      // near and far: the nearest thing drawn and the horizon
+      const height = this.hasGround ? e.length() - R : Infinity;
+      const reach = e.distanceTo(t);
+      const nearest = Math.min(Math.max(height, 0.05), this.nearestVessel(e));
+      cam.near = Math.max(0.02, Math.min(0.5 * nearest, 0.3 * reach, 50));
+      const horizon = this.hasGround && e.length() > R ? Math.sqrt(e.lengthSq() - R * R) : 0;
+      cam.far = Math.max(horizon * 1.1 + 1000, reach * 3, 1e5);
+      cam.updateProjectionMatrix();
+      cam.updateMatrixWorld();
+
+      const sun = V3(this.sun);
+      const light = lightAt(this.planet, e, sun.lengthSq() > 0.5 ? sun : e.clone().normalize());
+      this.light = light;
+      if (this.ground) this.ground.update(e.toArray(), light, cam);
+      if (this.rocks) this.placeRocks(e);
+      this.sky.update(e, light, cam.far);
+      this.lightVessels(light, focus);
+      if (!this.warm) this.warmUp(cam);
+      this.renderer.render(this.scene, cam);
     }
-  }
+
+    // The rocks, while the eye is near enough to see them, clear of every vessel at rest.
+    placeRocks(eye) {
+      const R = this.planet.radius;
+      this.rocks.mesh.visible = eye.distanceTo(this.rocks.mesh.userData.site ??= this.rocks.rocks[0].p) < 3000;
+      if (!this.rocks.mesh.visible) return;
+      const resting = [];
+      for (const v of this.vessels) {
+        if (!v.group.visible || !v.state || v.state.alt > 2 * v.radius) continue;
+        const s = v.drawnSphere();
+        if (s.centre.length() - R < s.radius + 0.5) resting.push(s);
+      }
+      this.rocks.place(resting);
+    }
+
+    // The first drawing draws everything there is to draw, with shadows and without, so that
+    // every shader is made now: made the first time something shows (a flame, a shadow), each
+    // would stall software rendering for a moment.
+    warmUp(cam) {
+      this.warm = true;
+      const saved = [];
+      this.root.traverse((o) => {
+        saved.push([o, o.visible, o.frustumCulled, o.isInstancedMesh ? o.count : null]);
+        o.visible = true;
+        o.frustumCulled = false;
+        if (o.isInstancedMesh) o.count = Math.max(o.count, 1);
+      });
+      const shadow = this.sunLight.shadow.camera, castShadow = this.sunLight.castShadow;
+      Object.assign(shadow, { left: -1e7, right: 1e7, top: 1e7, bottom: -1e7, near: 1, far: 4e7 });
+      shadow.updateProjectionMatrix();
+      this.sunLight.position.copy(this.origin).addScaledVector(this.origin.clone().normalize(), 2e7);
+      this.sunLight.target.position.copy(this.origin);
+      // shadows off, coming on, on, going off: the shadows' shaders are made with the lights of
+      // the drawing before theirs, so each change makes shaders of its own
+      for (const cast of [false, true, true, false]) {
+        this.sunLight.castShadow = cast;
+        this.renderer.shadowMap.needsUpdate = true;
+        this.renderer.render(this.scene, cam);
+      }
+      for (const [o, visible, culled, count] of saved) {
+        o.visible = visible;
+        o.frustumCulled = culled;
+        if (count !== null) o.count = count;
+      }
+      this.sunLight.castShadow = castShadow;
+    }
+
+    // The distance from a point to the nearest vessel's drawn sphere (host frame).
+    nearestVessel(p) {
+      let d = Infinity;
+      for (const v of this.vessels) {
+        if (!v.group.visible) continue;
+        d = Math.min(d, Math.max(0.05, p.distanceTo(v.group.position) - v.radius));
+      }
+      return d;
+    }
+
+    // The Sun and the sky on the vessels, and the shadows about `focus` while it is near the
+    // ground in daylight.
+    lightVessels(light, focus) {
+      const view = this.camera.matrixWorldInverse;
+      const toView = (hostDir) => this.dirToWorld(hostDir.toArray()).transformDirection(view);
+      const up = this.origin.clone().normalize();
+      const u = QuarnScene.modelKit.light;
+      u.sunDir.value.copy(toView(light.sun));
+      u.sunColour.value.copy(light.sunLight);
+      u.upDir.value.copy(toView(up));
+      u.skyColour.value.copy(light.skyLight);
+      u.groundColour.value.copy(new THREE.Color(this.planet.albedo.soil)).multiply(light.skyLight).multiplyScalar(0.6)
+        .add(new THREE.Color(this.planet.albedo.soil).multiply(light.sunLight).multiplyScalar(0.25 * Math.max(0, light.sunUp)));
+      // at night a faint light from over the eye's shoulder, so that the vessels' shapes still read
+      u.fillDir.value.set(0.3, 0.5, 1).normalize();
+      u.fillColour.value.setRGB(0.55, 0.6, 0.75).multiplyScalar((1 - light.sky) * (light.sunVisible ? 0.25 : 0.7));
+      QuarnScene.plumes.lightSmoke(light.sunLight, light.skyLight);
+
+      const v = focus !== undefined ? this.vessels[focus] : null;
+      const sun = light.sun;
+      const R = this.planet.radius;
+      const at = v ? v.drawnSphere() : null;
+      const elevation = at ? sun.dot(at.centre.clone().normalize()) : 0;
+      const height = at ? at.centre.length() - R : Infinity;
+      const shadows = this.hasGround && v && v.group.visible && light.sunVisible && elevation > 0.05 &&
+        height < SHADOW_HEIGHT * at.radius;
+      this.sunLight.castShadow = shadows;
+      this.catcher.visible = shadows;
+      if (!shadows) return;
+      // the box the shadow map covers: the vessel's sphere and where its shadow falls
+      const drop = Math.max(height, 0) / elevation;
+      const shadowAt = at.centre.clone().addScaledVector(sun, -drop).setLength(R);
+      const centre = at.centre.clone().add(shadowAt).multiplyScalar(0.5);
+      const extent = 1.2 * at.radius + 0.5 * at.centre.distanceTo(shadowAt);
+      const cam = this.sunLight.shadow.camera;
+      cam.left = cam.bottom = -extent;
+      cam.right = cam.top = extent;
+      cam.near = 1;
+      cam.far = 4 * extent + 100;
+      cam.updateProjectionMatrix();
+      this.sunLight.position.copy(centre).addScaledVector(sun, 2 * extent + 50);
+      this.sunLight.target.position.copy(centre);
+      this.renderer.shadowMap.needsUpdate = true;
+      // the catcher: a disc on the ground about where the shadow falls, no bigger than it needs
+      const upAt = shadowAt.clone().normalize();
+      this.catcher.position.copy(shadowAt);
+      this.catcher.quaternion.setFromUnitVectors(new THREE.Vector3(0, 0, 1), upAt);
+      this.catcher.scale.setScalar(at.radius * (1.2 + 1 / Math.max(elevation, 0.2)));
+      // a shadow leaves the sky's light: it darkens by the Sun's share of the light
+      const sunPart = luminance(light.sunLight) * Math.max(0, upAt.dot(sun));
+      this.catcher.material.opacity = sunPart / (sunPart + luminance(light.skyLight) + 1e-6);
+    }
+  };
+
+  function luminance(c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+})();

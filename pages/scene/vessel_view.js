@@ -1,114 +1,166 @@
-  class VesselView {
+// One vessel as drawn: its model's parts placed by its attitude, moved by its animations, shown
+// or hidden as the frames say of its meshes, with its plumes; and what the drawing can tell of
+// itself (its bounding box, its lowest point) for the pages and their tests.
+"use strict";
+var QuarnScene = QuarnScene || {};
+
+QuarnScene.VesselView = (() => {
+  const { componentTransforms, groupTransform, animated } = QuarnScene.animation;
+
+  return class VesselView {
     constructor(geom) {
       this.geom = geom;
       this.group = new THREE.Group();
       this.group.visible = false;
-      const hints = CLASS_HINTS[geom.class] || {};
-      this.shape = bodyShape(geom.cs);
-      const normal = baseNormal(geom.touchdown);
-      this.shieldMesh = normal ? geom.meshes.findIndex((m) => /htshld|heat.?shield/i.test(m.name)) : -1;
-      restOnBase(this.shape, geom.touchdown, normal, this.shieldMesh >= 0 ? shieldSize(this.shape).bulge : 0);
-      buildBody(this.shape, this.group);
-      if (this.shieldMesh >= 0) {
-        this.shield = buildShield(this.shape, normal);
-        this.group.add(this.shield);
-      }
-      buildLegs(geom, this.shape, normal, this.group);
-      buildThrusters(geom, this.group);
-      this.plumes = buildPlumes(geom, this.group);
-      buildAttachments(geom, this.group);
-      this.skeleton = buildSkeleton(geom, this.group, hints, this.shape);
-      this.chuteMesh = geom.meshes.findIndex((m) => /chute/i.test(m.name));
-      if (this.chuteMesh >= 0) {
-        this.canopy = buildCanopy();
-        this.canopy.holder.matrixAutoUpdate = false;
-        this.group.add(this.canopy.holder);
-        this.group.add(this.canopy.lines);
-        this.canopy.lines.frustumCulled = false;
-        this.areaSetUp = Math.max(0, ...geom.airfoils.map((a) => a.area));
-      }
-      this.transforms = [];
+      this.group.userData.vessel = geom.name;
+      const model = QuarnScene.models.build(geom);
+      // the animated parts: [{node, mesh, group}]
+      this.moving = [];
+      this.meshes = model.meshes.map((m) => {
+        if (!m) return null;
+        const holder = new THREE.Group();
+        holder.position.set(m.offset[0], m.offset[1], m.offset[2]);
+        for (const { group, node } of m.groups) {
+          holder.add(node);
+          if (group >= 0 && animated(geom, m.index, group)) {
+            node.matrixAutoUpdate = false;
+            this.moving.push({ node, mesh: m.index, group });
+          }
+        }
+        this.group.add(holder);
+        return holder;
+      });
+      // the heat of entry: each vessel its own glow, as bright as the air heats it
+      this.heat = [];
+      this.group.traverse((o) => {
+        if (o.userData.kind !== "heat") return;
+        o.material = o.material.clone();
+        this.heat.push(o);
+      });
+      this.own = new THREE.Group();
+      for (const { node } of model.own) this.own.add(node);
+      this.group.add(this.own);
+      this.plumes = new QuarnScene.plumes.Plumes(geom, this.group);
+      this.radius = this.boundingRadius();
     }
 
-    // A vessel attached to another (the lander in its capsule) is drawn faint, so that its
-    // carrier shows through it.
-    setRiding(riding) {
-      if (this.riding === riding) return;
-      this.riding = riding;
-      if (!this.solid) {
-        this.solid = new Set();
-        this.group.traverse((o) => { if (o.material && !o.material.transparent) [].concat(o.material).forEach((m) => this.solid.add(m)); });
-      }
-      for (const m of this.solid) {
-        m.transparent = riding;
-        m.opacity = riding ? RIDING_OPACITY : 1;
-        m.depthWrite = !riding;
-        m.needsUpdate = true;
-      }
-    }
-
-    // One moment of this vessel (see the frame format in replay.js).
-    apply(s) {
-      const g = this.geom;
+    // One moment of this vessel: {pos, q, alt, speed, anims, thrust, streams, meshes, ...}, the
+    // host planet frame; t is the frame's time, for what flows; air the planet's {scaleHeight}.
+    apply(s, t, air) {
       this.group.visible = true;
-      this.setRiding(s.parent >= 0);
       this.group.position.set(s.pos[0], s.pos[1], s.pos[2]);
       this.group.quaternion.set(s.q[0], s.q[1], s.q[2], s.q[3]).normalize();
-      const visible = (m) => m >= 0 && (s.meshes[m] ?? 1) > 0;
-      if (this.shield) this.shield.visible = visible(this.shieldMesh);
-
-      // skeleton
-      const sk = this.skeleton;
-      const t = (this.transforms = componentTransforms(g, s.anims));
-      const pts = [];
-      sk.comps.forEach((c, i) => {
-        const at = sk.joints[i].clone().applyMatrix4(t[i]);
-        sk.items[i].joint.position.copy(at);
-        if (c.parent >= 0) pts.push(sk.joints[c.parent].clone().applyMatrix4(t[c.parent]), at);
-        else pts.push(new THREE.Vector3(), at);
-      });
-      sk.bones.geometry.setFromPoints(pts);
-      for (const p of sk.parts) p.holder.matrix.copy(groupTransform(g, t, p.mesh, p.group));
-      if (sk.dish) sk.dish.holder.matrix.copy(groupTransform(g, t, sk.dish.mesh, sk.dish.group));
-
-      // plumes by level
-      for (const p of this.plumes) {
-        let level = p.own >= 0 ? s.streams[p.own] ?? 0 : s.thrust[p.spec.thruster] ?? 0;
-        if (p.spec.stream) level = Math.sqrt(Math.max(0, Math.min(2, level)) / 2);
-        p.holder.visible = level > 0.001;
-        p.cone.scale.set(Math.sqrt(level), Math.max(1e-3, p.spec.length * level), Math.sqrt(level));
+      this.meshes.forEach((h, i) => { if (h) h.visible = (s.meshes[i] ?? 1) > 0; });
+      if (this.moving.length) {
+        const transforms = componentTransforms(this.geom, s.anims);
+        for (const p of this.moving) p.node.matrix.copy(groupTransform(this.geom, transforms, p.mesh, p.group));
       }
+      this.plumes.apply(s, t, air);
+      if (this.heat.length) {
+        // the stagnation heating goes as the root of the density and the cube of the speed
+        // (Sutton and Graves): full glow at 5 km/s forty kilometres up on Mars
+        const rho = air && air.scaleHeight > 1 ? Math.exp(-Math.max(s.alt, 0) / air.scaleHeight) : 0;
+        const heat = Math.min(1, 6 * Math.sqrt(rho) * (s.speed / 4000) ** 3);
+        for (const o of this.heat) {
+          o.material.opacity = 0.6 * heat;
+          o.visible = heat > 0.01;
+        }
+      }
+      this.state = s;
+    }
 
-      // the canopy: sized by the wing area the parachute adds to the airfoils, at their
-      // reference point, moved by the animation components of its mesh
-      if (this.canopy) {
-        const shown = visible(this.chuteMesh);
-        const r = Math.sqrt(Math.max(0, Math.max(0, ...s.areas) - this.areaSetUp) / Math.PI);
-        const ref = s.refs.length >= 3 ? new THREE.Vector3(s.refs[0], s.refs[1], s.refs[2]) : new THREE.Vector3(0, 0, -2 * r);
-        const c = this.canopy;
-        c.holder.visible = c.lines.visible = shown && r > 0;
-        if (c.holder.visible) {
-          const group0 = g.components.find((k) => k.mesh === this.chuteMesh && k.groups.length);
-          const m = group0 ? groupTransform(g, t, this.chuteMesh, group0.groups[0]) : new THREE.Matrix4();
-          c.dome.scale.set(r, CANOPY_DEPTH * r, r);
-          c.dome.position.copy(ref);
-          c.holder.matrix.copy(m);
-          // rigging from the capsule's back to the canopy's rim
-          const rim = [];
-          for (let k = 0; k < 8; k++) {
-            const a = (k / 8) * Math.PI * 2;
-            const p = new THREE.Vector3(r * Math.sin(CANOPY_OPENING) * Math.cos(a), r * Math.sin(CANOPY_OPENING) * Math.sin(a),
-              -CANOPY_DEPTH * r * Math.cos(CANOPY_OPENING)).add(ref).applyMatrix4(m);
-            rim.push(new THREE.Vector3(0, 0, -this.shape.half[2]).add(this.shape.centre), p);
-          }
-          c.lines.geometry.setFromPoints(rim);
+    // The drawn body (no plumes): each visible mesh's objects.
+    bodies() {
+      const out = [];
+      this.group.traverseVisible((o) => { if ((o.isMesh || o.isLineSegments) && !o.userData.effect) out.push(o); });
+      return out;
+    }
+
+    // Every drawn vertex in the host planet frame, handed to `visit(x, y, z)`.
+    eachPoint(visit) {
+      this.group.updateMatrixWorld(true);
+      const v = new THREE.Vector3();
+      const local = new THREE.Matrix4(), toVessel = new THREE.Matrix4().copy(this.group.matrixWorld).invert();
+      const vessel = new THREE.Matrix4().compose(this.group.position, this.group.quaternion, new THREE.Vector3(1, 1, 1));
+      for (const o of this.bodies()) {
+        // the object's place in the vessel frame, then the vessel's in the host's planet frame
+        local.multiplyMatrices(toVessel, o.matrixWorld).premultiply(vessel);
+        const pos = o.geometry.attributes.position;
+        for (let i = 0; i < pos.count; i++) {
+          v.fromBufferAttribute(pos, i).applyMatrix4(local);
+          visit(v.x, v.y, v.z);
         }
       }
     }
 
-    // A rest-frame direction of a mesh group turned by the vessel's animations, vessel frame.
-    groupDirection(mesh, group, dir) {
-      const m = new THREE.Matrix3().setFromMatrix4(groupTransform(this.geom, this.transforms, mesh, group));
-      return V3(dir).applyMatrix3(m).normalize();
+    // The drawn bounding box, host planet frame or, given a vessel's view, that vessel's frame:
+    // {min: [x, y, z], max: [x, y, z]}.
+    bounds(frame) {
+      const min = [Infinity, Infinity, Infinity], max = [-Infinity, -Infinity, -Infinity];
+      const to = frame ? new THREE.Matrix4().compose(frame.group.position, frame.group.quaternion, new THREE.Vector3(1, 1, 1)).invert() : null;
+      const v = new THREE.Vector3();
+      this.eachPoint((x, y, z) => {
+        if (to) ({ x, y, z } = v.set(x, y, z).applyMatrix4(to));
+        const p = [x, y, z];
+        for (let k = 0; k < 3; k++) { min[k] = Math.min(min[k], p[k]); max[k] = Math.max(max[k], p[k]); }
+      });
+      return { min, max };
     }
-  }
+
+    // The height of the lowest drawn point above a sphere of radius R about the planet's centre.
+    clearance(R) {
+      let low = Infinity;
+      this.eachPoint((x, y, z) => { low = Math.min(low, Math.sqrt(x * x + y * y + z * z) - R); });
+      return low;
+    }
+
+    // The roles its drawing holds ("leg", "panel", ...), once each.
+    roles() {
+      const out = new Set();
+      this.group.traverseVisible((o) => { for (const r of o.userData.roles || []) out.add(r); });
+      return [...out];
+    }
+
+    // A sphere about the origin holding everything the model could draw (its parts as
+    // modelled): what the near plane must keep clear of.
+    boundingRadius() {
+      const { centre, radius } = this.sphereOf(this.bodiesAll(), false);
+      return centre.length() + radius || this.geom.size;
+    }
+    bodiesAll() {
+      const out = [];
+      this.group.traverse((o) => { if ((o.isMesh || o.isLineSegments) && !o.userData.effect) out.push(o); });
+      return out;
+    }
+
+    // The sphere holding what is drawn now: {centre (host planet frame), radius}.
+    drawnSphere() {
+      const { centre, radius } = this.sphereOf(this.bodies(), true);
+      return { centre: centre.applyQuaternion(this.group.quaternion).add(this.group.position), radius };
+    }
+
+    // A sphere about the objects' own bounding spheres, vessel frame.
+    sphereOf(objects, current) {
+      if (current) this.group.updateMatrixWorld(true);
+      else this.group.traverse((o) => o.updateMatrix());
+      const spheres = [];
+      const inv = new THREE.Matrix4().copy(this.group.matrixWorld).invert(), m = new THREE.Matrix4();
+      for (const o of objects) {
+        if (!o.geometry.boundingSphere) o.geometry.computeBoundingSphere();
+        const bs = o.geometry.boundingSphere;
+        if (current) m.multiplyMatrices(inv, o.matrixWorld);
+        else for (let p = o, first = true; p && p !== this.group; p = p.parent, first = false) {
+          if (first) m.copy(p.matrix); else m.premultiply(p.matrix);
+        }
+        spheres.push({ c: bs.center.clone().applyMatrix4(m), r: bs.radius * m.getMaxScaleOnAxis() });
+      }
+      if (!spheres.length) return { centre: new THREE.Vector3(), radius: this.geom.size };
+      const box = new THREE.Box3();
+      for (const s of spheres) box.expandByPoint(s.c.clone().addScalar(s.r)).expandByPoint(s.c.clone().subScalar(s.r));
+      const centre = box.getCenter(new THREE.Vector3());
+      let radius = 0;
+      for (const s of spheres) radius = Math.max(radius, centre.distanceTo(s.c) + s.r);
+      return { centre, radius };
+    }
+  };
+})();

@@ -210,6 +210,9 @@ TEST_F(CampaignTest, SameBytesForAnyNumberOfProcessesAndForMergedShards) {
   const std::vector<std::string> telemetry = LinesOf(Slurp(dir_ / "rerun" / "telemetry.csv"));
   ASSERT_GT(telemetry.size(), 1u);
   EXPECT_NEAR(std::stod(telemetry.back()), std::stod(failed->at("end_t")), 0.1);
+  // the first failed run of its kind has a replay, the page `quarn run` of it writes
+  ASSERT_TRUE(whole.count(name + ".replay.html"));
+  EXPECT_TRUE(whole.at(name + ".replay.html") == Slurp(dir_ / "rerun" / "replay.html"));
 }
 
 TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
@@ -219,11 +222,11 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
   ASSERT_EQ(fly.code, 0) << fly.err;
   const auto rows = Rows(dir_ / "camp" / "runs.csv");
   ASSERT_EQ(rows.size(), 1u);
-  bool lander_crashed = false;
+  std::string verdict;  // the flight's outcome, as its last outcome event says
   for (const std::string& line : LinesOf(Slurp(dir_ / "fly" / "events.jsonl"))) {
     const json e = json::parse(line);
+    if (e["event"] == "outcome") verdict = e["verdict"];
     if (e["vessel"] != "Velquin") continue;
-    if (e["event"] == "crash") lander_crashed = true;
     if (e["event"] == "touchdown") {
       EXPECT_NEAR(std::stod(rows[0].at("touchdown_t")), e["t"].get<double>(), 1e-6);
       EXPECT_NEAR(std::stod(rows[0].at("touchdown_vspeed")), -e["vspeed"].get<double>(), 1e-6);
@@ -233,7 +236,8 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
       EXPECT_NEAR(std::stod(rows[0].at("release_alt")), e["alt"].get<double>(), 1e-6);
     }
   }
-  EXPECT_EQ(rows[0].at("outcome") == "landed", !lander_crashed) << rows[0].at("outcome");
+  EXPECT_EQ(verdict, "met");  // the mission's goal: the lander landed
+  EXPECT_EQ(rows[0].at("outcome"), "landed");
   // landed where the flight's saved scenario puts it, and measured from that same site
   const std::string saved = Slurp(dir_ / "fly" / "final.scn");
   const std::size_t at = saved.find("\n  POS ", saved.find("Velquin:"));
@@ -246,6 +250,42 @@ TEST_F(CampaignTest, OneUndispersedRunIsTheFlightOfQuarnFly) {
   EXPECT_NEAR(std::stod(rows[0].at("crossrange")), 0, 1e-3);
 }
 
+// Steeper than about -27 degrees the capsule's drag passes its 132 kN limit: it breaks up, deletes
+// the lander it holds and falls on. What the world records says so, and no release is read into
+// the lander's deletion.
+TEST_F(CampaignTest, SteepEntryBreaksTheCapsuleUp) {
+  auto r = Quarn("campaign --grid entry_angle=-20:-35:2 --jobs 2 --progress none --out grid");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Rows(dir_ / "grid" / "runs.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("outcome"), "landed");
+  EXPECT_EQ(rows[1].at("outcome"), "capsule_breakup");
+  EXPECT_GT(std::stod(rows[1].at("peak_drag")), 132000);
+  EXPECT_EQ(rows[1].at("release_t"), "");
+  EXPECT_EQ(rows[1].at("chute_t"), "");
+  EXPECT_EQ(json::parse(Slurp(dir_ / "grid" / "summary.json"))["outcomes"]["capsule_breakup"], 1);
+
+  // flown again, the run says what became of its lander
+  auto again = Quarn("run grid/failures/run-0001.scn --until rest --limit 900 --progress none --out again");
+  ASSERT_EQ(again.code, 0) << again.err;
+  const std::vector<std::string> events = LinesOf(Slurp(dir_ / "again" / "events.jsonl"));
+  bool deleted = false;
+  json last;  // the last outcome event: the run's outcome
+  for (const std::string& line : events) {
+    const json e = json::parse(line);
+    if (e["event"] == "outcome") last = e;
+    if (e["vessel"] == "Velquin" && e["event"] == "deleted") deleted = e["by"] == "KTX_Capsule";
+    if (e["event"] == "crash") {
+      EXPECT_TRUE(e.value("discarded", false)) << line;  // the capsule and the bus
+    }
+  }
+  EXPECT_TRUE(deleted);
+  ASSERT_FALSE(last.is_null());
+  EXPECT_EQ(last["verdict"], "failed");
+  EXPECT_NE(last["text"].get<std::string>().find("Velquin deleted by KTX_Capsule, which carried it"), std::string::npos)
+      << last.dump();
+}
+
 TEST_F(CampaignTest, RunsThatDieOrHangAreFaultsWithTheirScenarioAndTheCampaignGoesOn) {
   // air at 0.2, 0.6, 1.07 and 1.5 times the nominal: a run that computes for ever, one that waits
   // for ever, one that flies, one whose process aborts
@@ -256,7 +296,7 @@ TEST_F(CampaignTest, RunsThatDieOrHangAreFaultsWithTheirScenarioAndTheCampaignGo
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"fault", "no result within 2 s of CPU time"},
       {"fault", "next to no CPU time used in 2 s of wall-clock time"},
-      {"no_parachute", ""},
+      {"landed", ""},  // the probe stands on the ground: its goal met
       {"fault", "died of signal " + std::to_string(SIGABRT)}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].at("outcome"), expected[i].first) << i;
@@ -278,7 +318,7 @@ TEST_F(CampaignTest, ARunsLimitDoesNotDependOnHowManyRunBesideIt) {
   ASSERT_EQ(r.code, 0) << r.err;
   const auto rows = Rows(dir_ / "out" / "runs.csv");
   ASSERT_EQ(rows.size(), 8u);
-  for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "no_parachute") << row.at("fault");
+  for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "landed") << row.at("fault");
 }
 
 // A draw no scenario can state (an entry speed no conic from the start reaches) is a fault with
@@ -335,7 +375,7 @@ TEST_F(CampaignTest, StopSignalsEndTheCampaignWithTheRunsFlownWritten) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     const auto rows = Rows(dir_ / out / "runs.csv");
     ASSERT_EQ(rows.size(), 3u);
-    for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "no_parachute");
+    for (const auto& row : rows) EXPECT_EQ(row.at("outcome"), "landed");
     const json summary = json::parse(Slurp(dir_ / out / "summary.json"));
     EXPECT_EQ(summary["runs"], 3);
     EXPECT_EQ(summary["stopped"], std::string("by ") + name + " after 3 of 6 runs");

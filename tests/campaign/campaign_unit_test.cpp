@@ -20,6 +20,7 @@
 #include "math3.h"
 #include "mission.h"
 #include "outcomes.h"
+#include "replays.h"
 #include "sampling.h"
 #include "scenario.h"
 #include "world.h"
@@ -247,54 +248,110 @@ TEST(Aggregation, WhereNothingLandsTheTouchdownSpeedRanksTheInputs) {
   EXPECT_LT(std::fabs(s.drivers[1].vspeed_correlation), 0.3);
 }
 
-// The record of a flight that landed: the sequence flown, capsule and lander at rest.
+// A moment of the mission watch's, by its name alone.
+flight::Moment Named(const char* what) {
+  flight::Moment m;
+  m.what = what;
+  return m;
+}
+
+// The records of flights as the world leaves them. One that landed: the sequence flown, the
+// lander let go by the capsule, at rest within its limits, the goal met.
 FlightRecord Landed() {
   FlightRecord f;
-  for (const char* what : {"parachute deployed", "heat shield jettisoned", "lander released", "lander touchdown"})
-    f.moments.push_back({what, "", 0, 0, 0});
-  f.lander_touchdown = true;
+  for (const char* what : {"capsule released", "lander created", "parachute deployed", "heat shield jettisoned",
+                           "lander released", "lander touchdown", "goal met"})
+    f.moments.push_back(Named(what));
+  f.outcome.verdict = flight::Verdict::kMet;
+  f.outcome.vessel = "Velquin";
+  flight::GoalRecord& lander = f.outcome.record;
+  lander.existed = lander.carried = lander.released = lander.touched_down = true;
   f.touchdown_propellant = 19;
-  VesselEnd capsule, lander;
+  VesselEnd capsule, end;
   capsule.class_name = "QUARN/quarn_edl_capsule";
-  lander.class_name = "QUARN/quarn_vlqn";
-  capsule.landed = lander.landed = true;
-  f.ends = {capsule, lander};
+  end.name = "Velquin";
+  end.class_name = "QUARN/quarn_vlqn";
+  capsule.landed = end.landed = true;
+  f.ends = {capsule, end};
   return f;
 }
 
+// One whose lander the host judged crashed: its cause, and the propellant it touched down with.
+FlightRecord Crashed(host::CrashCause cause, double propellant) {
+  FlightRecord f = Landed();
+  f.outcome.verdict = flight::Verdict::kFailed;
+  f.outcome.record.crashed = true;
+  f.outcome.record.crash.cause = cause;
+  f.touchdown_propellant = propellant;
+  return f;
+}
+
+// Above its drag limit the capsule breaks up and stays: its state line says so (the mission
+// watch's "capsule broke up"), and it deletes the lander it still holds, which the host records
+// as the lander's link ending with it and its deletion, never as a release. No parachute, no
+// heat shield jettisoned: the capsule falls on as it is.
+FlightRecord BrokenUp() {
+  FlightRecord f;
+  for (const char* what : {"capsule released", "lander created", "capsule broke up"}) f.moments.push_back(Named(what));
+  f.outcome.verdict = flight::Verdict::kFailed;
+  f.outcome.vessel = "Velquin";
+  flight::GoalRecord& lander = f.outcome.record;
+  lander.existed = lander.carried = lander.deleted = true;
+  lander.deleted_by = lander.deleted_on = "KTX_Capsule";
+  VesselEnd capsule;
+  capsule.class_name = "QUARN/quarn_edl_capsule";
+  capsule.landed = capsule.crashed = true;
+  f.ends = {capsule};
+  return f;
+}
+
+TEST(Replays, TheFirstFiveOfEachFailureAndNoneOfLandingsOrFaults) {
+  using O = Outcome;
+  const std::vector<O> runs = {O::CrashHard, O::Landed,    O::CrashHard,  O::Fault,     O::CrashTipped,
+                               O::CrashHard, O::CrashHard, O::Landed,     O::CrashHard, O::CrashHard,
+                               O::Fault,     O::CrashHard, O::CrashTipped};
+  ReplayPicker picker;
+  std::vector<long> picked;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    RunRow r;
+    r.index = static_cast<long>(i);
+    r.outcome = runs[i];
+    if (picker.Take(r)) picked.push_back(r.index);
+  }
+  EXPECT_EQ(picked, (std::vector<long>{0, 2, 4, 5, 6, 8, 12}));
+  EXPECT_EQ(ReplayFileName(153), "run-0153.replay.html");
+}
+
 TEST(Outcomes, EachFromTheRecordOfItsFlight) {
-  auto without = [](const char* what) {
-    FlightRecord f = Landed();
+  auto without = [](FlightRecord f, const char* what) {
     f.moments.erase(
         std::remove_if(f.moments.begin(), f.moments.end(), [&](const flight::Moment& m) { return m.what == what; }),
         f.moments.end());
     return f;
   };
-  // the host's verdict on the lander's crash: its cause, and whether the tank was dry first
-  auto crashed = [](const char* cause, double propellant) {
-    FlightRecord f = Landed();
-    f.ends[1].crashed = true;
-    f.lander_crash = cause;
-    f.touchdown_propellant = propellant;
-    return f;
-  };
-  FlightRecord broken = Landed(), kept = Landed(), carried = crashed("impact", 19), flying = Landed();
-  broken.deleted = {"QUARN/quarn_edl_capsule"};
-  kept.ends[1].attached = true;
-  carried.lander_crash_attached = true;  // the capsule let it go only once they had hit the ground
-  flying.ends[1].landed = false;
+  auto hard = [] { return Crashed(host::CrashCause::kImpact, 19); };
+  FlightRecord gone = hard(), kept = Landed(), carried = hard(), never = Landed(), flying = Landed();
+  gone.outcome.record.crashed = false;  // deleted in free flight by something else
+  gone.outcome.record.deleted = true;
+  kept.outcome.verdict = flight::Verdict::kOpen;  // on board at the end
+  kept.outcome.record.released = false;
+  carried.outcome.record.crashed_on = "KTX_Capsule";  // let go only once they had hit the ground
+  never.outcome.verdict = flight::Verdict::kOpen;
+  never.outcome.record = {};
+  flying.outcome.verdict = flight::Verdict::kOpen;
   const std::vector<std::pair<FlightRecord, Outcome>> cases = {
       {Landed(), Outcome::Landed},
-      {broken, Outcome::CapsuleBreakUp},
-      {without("parachute deployed"), Outcome::NoParachute},
-      {without("heat shield jettisoned"), Outcome::HeatShieldKept},
-      {without("lander released"), Outcome::LanderNotReleased},
+      {BrokenUp(), Outcome::CapsuleBreakUp},
+      {without(hard(), "parachute deployed"), Outcome::NoParachute},
+      {without(hard(), "heat shield jettisoned"), Outcome::HeatShieldKept},
+      {gone, Outcome::LanderDeleted},
       {kept, Outcome::LanderNotReleased},
       {carried, Outcome::LanderNotReleased},
-      {crashed("impact", 19), Outcome::CrashHard},
-      {crashed("tipped", 19), Outcome::CrashTipped},
-      {crashed("impact", 0), Outcome::CrashTankEmpty},
-      {crashed("tipped", 0), Outcome::CrashTankEmpty},
+      {never, Outcome::LanderNotReleased},
+      {hard(), Outcome::CrashHard},
+      {Crashed(host::CrashCause::kTipped, 19), Outcome::CrashTipped},
+      {Crashed(host::CrashCause::kImpact, 0), Outcome::CrashTankEmpty},
+      {Crashed(host::CrashCause::kTipped, 0), Outcome::CrashTankEmpty},
       {flying, Outcome::StillFlying},
   };
   for (const auto& [record, outcome] : cases)

@@ -64,14 +64,15 @@ TEST_F(CapsuleTest, NominalDescentMakesHoldsAndReleasesItsLanderAndDropsItsShiel
   EXPECT_EQ(World().Focus(), World().FindByName("Velquin"));
 
   // the capsule down under its parachute, collapsed; each a crash exactly when it met the ground
-  // faster than its class allows (the capsule 7 m/s, the lander 3 m/s): the capsule comes down
-  // at about 42 m/s, as the backshells of flown Mars landers did
+  // faster than its class allows (the capsule 7 m/s, the lander its legs' rating): the capsule
+  // comes down at about 42 m/s, as the backshells of flown Mars landers did
   const host::Event* capsule_down = First(World(), "touchdown", "KTX_Capsule");
   const host::Event* lander_down = First(World(), "touchdown", "Velquin");
   ASSERT_NE(capsule_down, nullptr);
   ASSERT_NE(lander_down, nullptr);
   EXPECT_EQ(First(World(), "crash", "KTX_Capsule") != nullptr, -std::get<double>(*capsule_down->Find("vspeed")) > 7);
-  EXPECT_EQ(First(World(), "crash", "Velquin") != nullptr, -std::get<double>(*lander_down->Find("vspeed")) > 3);
+  EXPECT_EQ(First(World(), "crash", "Velquin") != nullptr,
+            -std::get<double>(*lander_down->Find("vspeed")) > World().FindByName("Velquin")->config.max_impact_speed);
   EXPECT_EQ(SavedCht().text, "1 2 0 0.0000 2 1.0000");
   EXPECT_EQ(capsule.config.empty_mass, 240);
   EXPECT_EQ(Visibilities(capsule),

@@ -157,7 +157,7 @@ TEST_F(CommandTest, RunWritesItsFiles) {
   ASSERT_EQ(rows.size(), 22u);  // header, then t = 0, 0.1, ... 2.0
   EXPECT_EQ(rows[0],
             "t,vessel,alt,airspeed,vspeed,groundspeed,mass,propellant,pitch,bank,drag,mach,dynp,density,main,"
-            "contact,exhaust,thr0,thr1,thr2,stackmass");
+            "contact,exhaust,thr0,thr1,thr2,stackmass,heading,aoa,gload");
   EXPECT_EQ(rows[1].rfind("0.000,KTX_Heatshield,5000.000,30.000,-30.000,", 0), 0u) << rows[1];
   EXPECT_EQ(rows[21].rfind("2.000,KTX_Heatshield,", 0), 0u) << rows[21];
   for (const std::string& row : rows)
@@ -242,8 +242,12 @@ TEST_F(CommandTest, StopSignalWritesEveryOutput) {
     ASSERT_TRUE(EndsOnWholeLine(events));
     std::vector<std::string> lines = LinesOf(events);
     ASSERT_FALSE(lines.empty());
+    // the run's outcome is judged after the stop, so it may follow the interruption
     nlohmann::json last;
-    for (const std::string& line : lines) last = nlohmann::json::parse(line);
+    for (const std::string& line : lines) {
+      nlohmann::json e = nlohmann::json::parse(line);
+      if (e["event"] != "outcome") last = std::move(e);
+    }
     EXPECT_EQ(last["event"], "interrupted");
     EXPECT_EQ(last["signal"], name);
     const double stopped_at = last["t"];

@@ -144,11 +144,11 @@ TEST_F(MissionTest, EveryStepOfTheSequenceInOrderAtItsConditions) {
     EXPECT_LT((*g.e)["alt"].get<double>(), g.below_alt) << g.e->dump();
     EXPECT_LT((*g.e)["airspeed"].get<double>(), g.below_speed) << g.e->dump();
   }
-  EXPECT_EQ(First(events, "deleted", kCapsuleClass), nullptr);  // no break-up
+  EXPECT_EQ(First(events, "deleted", kLanderClass), nullptr);  // no break-up: it deletes a lander it holds
 
   const auto saved = ReadSaved(dir_ / "flight" / "final.scn");
   ASSERT_TRUE(saved.count("KTX_Capsule") && saved.count("Velquin"));
-  EXPECT_EQ(saved.at("KTX_Capsule").lines.at("CHT"), "CHT 1 2 0 0.0000 2 1.0000");
+  EXPECT_EQ(saved.at("KTX_Capsule").lines.at("CHT"), "CHT 1 2 0 0.0000 2 1.0000");  // a break-up would say 3 3
   EXPECT_EQ(saved.at("Velquin").lines.at("DSC").substr(0, 5), "DSC 3");
   EXPECT_TRUE(saved.at("Velquin").standard.landed);
 
@@ -171,12 +171,33 @@ TEST_F(MissionTest, EveryStepOfTheSequenceInOrderAtItsConditions) {
 
   std::size_t at = fly_.out.find("Flight summary");
   ASSERT_NE(at, std::string::npos) << fly_.out;
+  // it opens with the outcome: the lander lands within its legs' rating; the bus, the heat shield
+  // and the capsule are hardware the mission throws away, not its failures
+  EXPECT_EQ(fly_.out.find("\n  Goal met: Velquin landed at 3.6", at), fly_.out.find('\n', at)) << fly_.out;
+  std::size_t discarded = 0;
+  for (std::size_t i = fly_.out.find("impact (discarded)", at); i != std::string::npos;
+       i = fly_.out.find("impact (discarded)", i + 1))
+    ++discarded;
+  EXPECT_EQ(discarded, 3u);
+  for (const char* absent : {" crashed", "capsule broke up", "Velquin deleted"})
+    EXPECT_EQ(fly_.out.find(absent, at), std::string::npos) << absent;
   for (const char* moment :
        {"capsule released", "lander created", "parachute deployed", "heat shield jettisoned", "lander released",
         "powered descent", "lander touchdown", "capsule touchdown", "parachute collapsed", "peak deceleration",
         "peak drag", "propellant left", "m from the capsule", "times faster"})
     EXPECT_NE(fly_.out.find(moment, at), std::string::npos) << moment;
   EXPECT_EQ(fly_.out.find("Did not happen"), std::string::npos);
+
+  // the parachute is named open when the capsule takes the open canopy's size (read from its
+  // saved state line every 0.1 s: up to 0.1 s after)
+  const json* opened = First(events, "config", kCapsuleClass, "SetSize");
+  ASSERT_NE(opened, nullptr);
+  const std::size_t line = fly_.out.find("  parachute open ", at);
+  ASSERT_NE(line, std::string::npos) << fly_.out;
+  double t_open = 0;
+  ASSERT_EQ(std::sscanf(fly_.out.c_str() + line, " parachute open KTX_Capsule %lf", &t_open), 1);
+  EXPECT_GE(t_open, (*opened)["t"].get<double>() - 1e-9);
+  EXPECT_LE(t_open, (*opened)["t"].get<double>() + 0.1 + 1e-9);
 }
 
 TEST_F(MissionTest, TwoRunsWriteTheSameBytes) {

@@ -32,7 +32,8 @@ const char* const kRocket =
     "Touchdown = 0 3 -25\n"
     "Touchdown = 2.6 -1.5 -25\n"
     "Touchdown = -2.6 -1.5 -25\n"
-    "MaxImpactSpeed = 4.5\n";
+    "MaxImpactSpeed = 4.5\n"
+    "MaxHorizontalImpactSpeed = 2\n";
 
 TEST(ClassConfig, ReadsAHostNativeClass) {
   ClassConfig c = ParseClassConfig(kRocket, "rocket.cfg", "TEST/rocket");
@@ -59,12 +60,14 @@ TEST(ClassConfig, ReadsAHostNativeClass) {
   ASSERT_EQ(c.touchdown.size(), 3u);
   EXPECT_DOUBLE_EQ(c.touchdown[2].x, -2.6);
   EXPECT_DOUBLE_EQ(c.max_impact_speed, 4.5);
+  EXPECT_DOUBLE_EQ(c.max_horizontal_impact_speed, 2);
 }
 
 TEST(ClassConfig, ModuleLine) {
   ClassConfig c = ParseClassConfig("; comment only\n\nModule = quarn_heatshield  ; the shield\n", "h.cfg", "h");
   EXPECT_EQ(c.module, "quarn_heatshield");
   EXPECT_EQ(c.max_impact_speed, 0);  // the host's default
+  EXPECT_EQ(c.max_horizontal_impact_speed, 0);
 }
 
 struct BadClass {
@@ -88,11 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ClassConfigRefusal,
     testing::Values(
         BadClass{"Module quarn_bus\n", "bad.cfg:1: expected Key = value, got 'Module quarn_bus'"},
-        BadClass{"\nColour = red\n",
-                 "bad.cfg:2: expected a key of a class file (Module, EmptyMass, Size, PMI, CrossSections, CW, "
-                 "Propellant, MainThruster, Attachment, Touchdown, MaxImpactSpeed) and = value, got 'Colour = red'"},
+        BadClass{
+            "\nColour = red\n",
+            "bad.cfg:2: expected a key of a class file (Module, EmptyMass, Size, PMI, CrossSections, CW, "
+            "Propellant, MainThruster, Attachment, Touchdown, MaxImpactSpeed, MaxHorizontalImpactSpeed) and = value, "
+            "got 'Colour = red'"},
         BadClass{"MaxImpactSpeed = 0\n",
                  "bad.cfg:1: expected MaxImpactSpeed = speed in m/s, greater than 0, got 'MaxImpactSpeed = 0'"},
+        BadClass{"MaxHorizontalImpactSpeed = -1\n",
+                 "bad.cfg:1: expected MaxHorizontalImpactSpeed = speed in m/s, greater than 0, got "
+                 "'MaxHorizontalImpactSpeed = -1'"},
         BadClass{"Module = ../evil\n",
                  "bad.cfg:1: expected Module = and the plain name of a module library, got "
                  "'Module = ../evil'"},
@@ -218,6 +226,7 @@ TEST_F(NativeVesselTest, ConfiguredFromItsClassFile) {
   EXPECT_DOUBLE_EQ(v.config.touchdown[1].pos.x, 2.6);
   EXPECT_DOUBLE_EQ(v.Mass(), 400000);
   EXPECT_DOUBLE_EQ(v.config.max_impact_speed, 4.5);
+  EXPECT_DOUBLE_EQ(v.config.max_horizontal_impact_speed, 2);
 
   // the main group answers to the throttle as a module's would
   v.iface->SetThrusterGroupLevel(THGROUP_MAIN, 0.5);

@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "1e9'"},
         BadScenario{"BEGIN_ENVIRONMENT\n  System\nEND_ENVIRONMENT\n",
                     "bad.scn:2: expected System and one name, got 'System'"},
-        BadScenario{
-            "BEGIN_ENVIRONMENT\n  Weather fine\nEND_ENVIRONMENT\n",
-            "bad.scn:2: expected System NAME, Date MJD x, Atmosphere BODY MODEL, AtmosphereDensityFactor BODY F, "
-            "AtmosphereScaleHeight BODY H, Wind BODY SPEED FROM [HEIGHT], DragFactor CLASS F, "
-            "ThrustFactor CLASS F or END_ENVIRONMENT, got "
-            "'Weather fine'"},
+        BadScenario{"BEGIN_ENVIRONMENT\n  Weather fine\nEND_ENVIRONMENT\n",
+                    "bad.scn:2: expected System NAME, Date MJD x, Atmosphere BODY MODEL, Goal Landed VESSEL, "
+                    "Discarded VESSEL..., AtmosphereDensityFactor BODY F, "
+                    "AtmosphereScaleHeight BODY H, Wind BODY SPEED FROM [HEIGHT], DragFactor CLASS F, "
+                    "ThrustFactor CLASS F or END_ENVIRONMENT, got "
+                    "'Weather fine'"},
         BadScenario{"BEGIN_ENVIRONMENT\n  Atmosphere Mars\nEND_ENVIRONMENT\n",
                     "bad.scn:2: expected Atmosphere, a body and the name of a model of its air, got 'Atmosphere "
                     "Mars'"},
@@ -170,9 +170,9 @@ TEST(ScenarioReader, RefusesNulBytesAndOverlongVesselLines) {
 
 TEST(StandardLines, ReadsEveryKind) {
   StandardLines s;
-  for (const char* line :
-       {"STATUS Landed Mars", "RPOS 1.5 -2 3e3", "rvel 4 5 6", "AROT 10 20 30", "VROT 0.5 0 -0.5", "POS -80.6 28.6",
-        "HEADING 270", "PRPLEVEL 0:1.000000 2:0.25", "THLEVEL 3:0.5", "NAVMODE 1 2", "ATTACHED 0:1,KTX_Capsule"}) {
+  for (const char* line : {"STATUS Landed Mars", "RPOS 1.5 -2 3e3", "rvel 4 5 6", "AROT 10 20 30", "VROT 0.5 0 -0.5",
+                           "POS -80.6 28.6", "HEADING 270", "PRPLEVEL 0:1.000000 2:0.25", "THLEVEL 3:0.5",
+                           "NAVMODE 1 2", "ATTACHED 0:1,KTX_Capsule", "crash TIPPED 93.5"}) {
     EXPECT_TRUE(ParseStandardLine(line, s)) << line << ": " << s.error;
   }
   EXPECT_TRUE(s.error.empty());
@@ -193,6 +193,8 @@ TEST(StandardLines, ReadsEveryKind) {
   EXPECT_EQ(s.attach_child_point, 0);
   EXPECT_EQ(s.attach_parent_point, 1);
   EXPECT_EQ(s.attach_parent, "KTX_Capsule");
+  EXPECT_EQ(s.crash.cause, host::CrashCause::kTipped);
+  EXPECT_DOUBLE_EQ(s.crash.tilt, 93.5);
 }
 
 TEST(StandardLines, OtherLinesAreNotStandardAndSetNoError) {
@@ -220,6 +222,7 @@ TEST_P(StandardLineRefusal, SaysWhatWasExpected) {
   EXPECT_DOUBLE_EQ(s.rpos.x, 7);
 }
 
+#define CRASH_USAGE "CRASH impact SPEED LIMIT ACROSS ACROSS_LIMIT or CRASH tipped TILT (m/s and degrees)"
 INSTANTIATE_TEST_SUITE_P(
     Table, StandardLineRefusal,
     testing::Values(
@@ -249,7 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ATTACHED 0:0", "expected ATTACHED child:parent,ParentName, got 'ATTACHED 0:0'"},
         BadLine{"ATTACHED 0:x,Bus", "expected ATTACHED child:parent,ParentName, got 'ATTACHED 0:x,Bus'"},
         BadLine{"ATTACHED 0:0,", "expected ATTACHED child:parent,ParentName, got 'ATTACHED 0:0,'"},
-        BadLine{"ATTACHED 0:0,Bus extra", "expected ATTACHED child:parent,ParentName, got 'ATTACHED 0:0,Bus extra'"}));
+        BadLine{"ATTACHED 0:0,Bus extra", "expected ATTACHED child:parent,ParentName, got 'ATTACHED 0:0,Bus extra'"},
+        BadLine{"CRASH impact 3.6 4.3", "expected " CRASH_USAGE ", got 'CRASH impact 3.6 4.3'"},
+        BadLine{"CRASH tipped", "expected " CRASH_USAGE ", got 'CRASH tipped'"},
+        BadLine{"CRASH bent 3", "expected " CRASH_USAGE ", got 'CRASH bent 3'"},
+        BadLine{"CRASH impact 3.6 4.3 nan 1.2", "expected " CRASH_USAGE ", got 'CRASH impact 3.6 4.3 nan 1.2'"}));
 
 TEST(StandardLines, TheFirstErrorIsKept) {
   StandardLines s;
@@ -318,10 +325,16 @@ TEST(StandardLines, LandedRoundTripAndOrder) {
   s.latitude = 28.6082281;
   s.heading = 359.5;
   s.prplevel = {{0, 1}};
+  s.crash.cause = host::CrashCause::kImpact;  // a wreck
+  s.crash.speed = 3.6634101;
+  s.crash.limit = 3;
+  s.crash.across = 0.058452;
+  s.crash.across_limit = 1.2;
   auto lines = host::FormatStandardLines(s);
   std::vector<std::pair<std::string, std::string>> expected = {{"STATUS", "Landed Earth"},
                                                                {"POS", "-80.604100000 28.608228100"},
                                                                {"HEADING", "359.500000"},
+                                                               {"CRASH", "impact 3.663410 3.000000 0.058452 1.200000"},
                                                                {"PRPLEVEL", "0:1.000000"}};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(host::FormatStandardLines(ReadBack(lines)), lines);

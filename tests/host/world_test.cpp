@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,55 @@ TEST_F(WorldTest, AirfoilsAndCrossSectionsRefuseABadArea) {
   EXPECT_EQ(warnings, (std::vector<std::string>{"EditAirfoil: area must be finite and not negative",
                                                 "CreateAirfoil3: area must be finite and not negative",
                                                 "SetCrossSections: area must be finite and not negative"}));
+}
+
+// Drag and friction coefficients, touchdown points, their stiffness and damping: a value the
+// physics cannot use is refused whole, with a warning, and the vessel keeps what it had.
+TEST_F(WorldTest, SetUpRefusesWhatThePhysicsCannotUse) {
+  AddClass("test/plate", "EmptyMass = 100\nSize = 1\n");
+  VESSELSTATUS vs{};
+  vs.rbody = World().BodyHandle(*World().FindBody("Mars"));
+  vs.rpos = {3.6e6, 0, 0};
+  host::Vessel& v = World().CreateVessel("Plate", "test/plate", vs);
+  VESSEL& plate = *v.iface;
+  const TOUCHDOWNVTX good[3] = {
+      {{0, -1, 1}, 1e4, 1e3, 0.4, 0.3}, {{-1, -1, -1}, 1e4, 1e3, 0.4, 0.3}, {{1, -1, -1}, 1e4, 1e3, 0.4, 0.3}};
+  plate.SetTouchdownPoints(good, 3);
+  plate.SetCW(0.5, 0.6, 0.7, 0.8);
+  const double cw_z = v.config.cw_z_pos, cw_x = v.config.cw_x, mu_lng = v.config.mu_lng;
+  for (double bad : {-1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    plate.SetCW(bad, 0.6, 0.7, 0.8);
+    plate.SetCW(0.5, 0.6, bad, 0.8);
+    plate.SetSurfaceFrictionCoeff(bad, 0.5);
+    for (int field = 0; field < 5; ++field) {
+      TOUCHDOWNVTX feet[3] = {good[0], good[1], good[2]};
+      double* slot[5] = {&feet[1].stiffness, &feet[1].damping, &feet[2].mu, &feet[2].mu_lng, &feet[0].pos.y};
+      *slot[field] = bad;
+      if (field == 4 && bad < 0) continue;  // a foot may lie anywhere
+      plate.SetTouchdownPoints(feet, 3);
+    }
+    if (!std::isfinite(bad)) plate.SetTouchdownPoints({0, bad, 0}, {1, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(v.config.cw_z_pos, cw_z);
+    EXPECT_EQ(v.config.cw_x, cw_x);
+    EXPECT_EQ(v.config.mu_lng, mu_lng);
+    ASSERT_EQ(v.config.touchdown.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(v.config.touchdown[i].stiffness, good[i].stiffness);
+      EXPECT_EQ(v.config.touchdown[i].damping, good[i].damping);
+      EXPECT_EQ(v.config.touchdown[i].mu, good[i].mu);
+      EXPECT_EQ(v.config.touchdown[i].pos.y, good[i].pos.y);
+    }
+    EXPECT_FALSE(v.config.touchdown_derived);
+  }
+  std::set<std::string> warnings;
+  for (const host::Event* e : World().Events().Named("warning"))
+    warnings.insert(std::get<std::string>(*e->Find("message")));
+  EXPECT_EQ(warnings, (std::set<std::string>{
+                          "SetCW: coefficients must be finite and not negative",
+                          "SetSurfaceFrictionCoeff: coefficients must be finite and not negative",
+                          "SetTouchdownPoints: positions must be finite; stiffness, damping and friction finite and "
+                          "not negative"}));
 }
 
 // The status places the new vessel; its tanks and engines are its own class's,

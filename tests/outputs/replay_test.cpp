@@ -227,13 +227,20 @@ TEST(ReplayPage, HostileTextStaysInsideTheDataBlock) {
   e.event = "created";
   e.vessel = nasty;
   none.Record(e);
-  const outputs::ReplayInput in{"a<b>&\"c\"", 10, &none};
+  outputs::Moment moment;
+  moment.what = nasty + " crashed";
+  moment.vessel = nasty;
+  std::string outcome = "{\"text\":";
+  host::AppendJsonString(outcome, nasty);
+  const outputs::ReplayInput in{"a<b>&\"c\"", 10, &none, outcome + "}", {moment}};
 
   const std::string data = outputs::ReplayData(in);
   EXPECT_EQ(data.find('<'), std::string::npos);
   const nlohmann::json j = nlohmann::json::parse(data);
   EXPECT_EQ(j["scenario"], in.scenario);
   EXPECT_EQ(j["events"][0]["vessel"], nasty);
+  EXPECT_EQ(j["outcome"]["text"], nasty);
+  EXPECT_EQ(j["moments"][0]["what"], moment.what);
   EXPECT_TRUE(j["tracks"].empty());
 
   const std::string page = outputs::ReplayHtml(in);
@@ -245,7 +252,7 @@ TEST(ReplayPage, HostileTextStaysInsideTheDataBlock) {
 
   // written in pieces, the same page, a name that looks like a slot included
   const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "replay_test_page.html";
-  for (const outputs::ReplayInput& written_in : {in, outputs::ReplayInput{"{{DATA}}", 10, &none}}) {
+  for (const outputs::ReplayInput& written_in : {in, outputs::ReplayInput{"{{DATA}}", 10, &none, "", {}}}) {
     outputs::WriteReplayHtml(file.string(), written_in);
     std::ifstream written(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());

@@ -63,6 +63,9 @@ TEST(Report, HostileTextStaysInsideTheDataBlock) {
   outputs::ReportInput in;
   in.scenario = "a<b>&\"c\"";
   in.summary = "Flight summary\n  ends </SCRIPT> here\n";
+  in.outcome = "{\"text\":";
+  host::AppendJsonString(in.outcome, nasty);
+  in.outcome += "}";
   host::Event e;
   e.t = 1.5;
   e.event = "created";
@@ -78,6 +81,7 @@ TEST(Report, HostileTextStaysInsideTheDataBlock) {
   json j = json::parse(data);
   EXPECT_EQ(j["scenario"], in.scenario);
   EXPECT_EQ(j["summary"], in.summary);
+  EXPECT_EQ(j["outcome"]["text"], nasty);
   EXPECT_EQ(j["events"][0]["vessel"], nasty);
   EXPECT_EQ(j["tracks"][0]["vessel"], nasty);
   EXPECT_EQ(j["focus"], nasty);
@@ -144,6 +148,7 @@ TEST(Report, EmptyRunStillGivesAPage) {
   EXPECT_TRUE(j["events"].empty());
   EXPECT_TRUE(j["huds"].empty());
   EXPECT_EQ(j["summary"], "");
+  EXPECT_TRUE(j["outcome"].is_null());
   const std::string page = outputs::ReportHtml(in);
   EXPECT_NE(page.find("id=\"quarn-data\""), std::string::npos);
   EXPECT_NE(page.find("uPlot"), std::string::npos) << "the chart library is inline";

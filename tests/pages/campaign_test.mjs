@@ -2,16 +2,19 @@
 // campaign.html from disk in headless Chromium with the network shut, and checks that the page
 // raises no error and requests nothing, that the headline, the outcomes and the touchdowns
 // against the legs' limit agree with summary.json, that every chart is drawn with data (one per
-// input that varies), that the grid's heat map has a cell for each cell of the campaign, and
-// that the summary shown is summary.txt.
+// input that varies), the landing plot to one scale on both axes, that pointing at a run's dot
+// names the run and clicking it opens its row with the command that flies it again, that the
+// replay linked for a failed run opens, that the grid's heat map has a cell for each cell of the
+// campaign, and that the summary shown is summary.txt.
 //
 //   node campaign_test.mjs --quarn EXE [--screenshot PNG] -- QUARN_CAMPAIGN_ARGS...
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { check, parseArgs, runPageTest, withOfflinePage } from "./page_harness.mjs";
 
 async function checkPage(dir, opts) {
+  let replays = [];
   const summary = JSON.parse(readFileSync(join(dir, "summary.json"), "utf8"));
   const text = readFileSync(join(dir, "summary.txt"), "utf8");
   const url = pathToFileURL(join(dir, "campaign.html")).href;
@@ -22,7 +25,7 @@ async function checkPage(dir, opts) {
     checkRequests();
 
     const headline = await page.$eval("#headline", (e) => e.textContent);
-    check(headline.includes(`Landed ${summary.landed} of ${summary.runs}`), `headline: ${headline}`);
+    check(headline.includes(`Goal met (${summary.campaign.goal}) in ${summary.landed} of ${summary.runs} runs`), `headline: ${headline}`);
     const rows = await page.$$eval("#outcomes tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
     const counted = Object.entries(summary.outcomes).filter(([, n]) => n > 0);
     check(rows.length === counted.length && counted.every(([name, n]) => rows.some((r) => r[0] === name && r[1] === String(n))),
@@ -62,8 +65,48 @@ async function checkPage(dir, opts) {
     }
     const shownText = await page.$eval("#summary", (e) => e.textContent);
     check(shownText === text, "the summary shown is not summary.txt");
+
+    // the landing plot: a km as long across as down
+    const scale = await page.evaluate(() => window.quarnCampaign.kmPerPixel("landing"));
+    check(scale && Math.abs(scale[0] / scale[1] - 1) < 0.01, `the landing plot's km per pixel across and down: ${scale}`);
+
+    // a run's dot: pointed at, it names the run; clicked, its row and how to fly it again
+    const runs = readFileSync(join(dir, "runs.csv"), "utf8").split("\n").filter(Boolean).slice(1).map((l) => l.split(","));
+    const failed = runs.find((r) => r[14] !== "landed");
+    check(failed !== undefined, "no run failed: the page's test needs one");
+    if (failed) {
+      const index = Number(failed[0]), name = `run-${failed[0].padStart(4, "0")}`;
+      const chart = figures.find((f) => f.id.startsWith("input-")) ? figures.find((f) => f.id.startsWith("input-")).id : "landing";
+      await page.evaluate((id) => document.getElementById("chart-" + id).scrollIntoView(), chart);
+      const at = await page.evaluate(([id, i]) => window.quarnCampaign.pointOf(id, i), [chart, index]);
+      check(at !== null, `run ${index} is not drawn on ${chart}`);
+      if (at) {
+        await page.mouse.move(at.x, at.y);
+        const tip = await page.$eval("#tip", (t) => (t.hidden ? "" : t.textContent));
+        check(tip.startsWith(`run ${index}: ${failed[14]}`), `pointing at run ${index}: "${tip}"`);
+        await page.mouse.click(at.x, at.y);
+        const again = await page.$eval("#run-section", (s) => (s.hidden ? "" : s.querySelector("#again")?.textContent || ""));
+        check(again === `quarn run failures/${name}.scn --until rest --limit ${summary.campaign.until_s}`, `clicked run ${index}: "${again}"`);
+        check(existsSync(join(dir, "failures", `${name}.scn`)), `${name}.scn is not in failures/`);
+      }
+    }
+    replays = await page.$$eval("#outcomes a[data-run]", (as) => as.map((a) => [a.getAttribute("href"), a.dataset.run]));
     if (opts.screenshot) await page.screenshot({ path: opts.screenshot, fullPage: true });
   });
+
+  // the replay linked for a failed run opens, offline, and is that run's
+  check(replays.length > 0, "no failed run's replay is linked");
+  if (replays.length) {
+    const [href, index] = replays[0];
+    const url2 = pathToFileURL(join(dir, href)).href;
+    await withOfflinePage(url2, { viewport: { width: 1280, height: 800 }, webgl: true }, async (page, checkRequests) => {
+      await page.goto(url2, { waitUntil: "load" });
+      await page.waitForFunction(() => window.quarnReplay && window.quarnReplay.ready, null, { timeout: 60000 });
+      checkRequests();
+      const title = await page.evaluate(() => window.quarnReplay.data.scenario);
+      check(title === `run-${index.padStart(4, "0")}`, `the replay linked for run ${index} is of ${title}`);
+    });
+  }
 }
 
 const opts = { screenshot: null };

@@ -1,8 +1,10 @@
 // quarn live flown from a real browser: starts `quarn live` on the bus's cruise, opens the page it
 // prints in headless Chromium (software WebGL), and flies as a person would on the page's
 // keyboard: G, K, then Shift+keypad 8 held for a second. The events must record the keys, the
-// wings unfold, the bus turn nose down, the display show its velocity budget; a second page only
-// watches. The page's Stop must end the session with every output whole, and live.keys must fly
+// wings unfold, the bus turn nose down, the display show its velocity budget, the bus's trail
+// grow as it flies; a second page only watches. The page's Stop must end the session with every
+// output whole and the page's status line saying the run's outcome as events.jsonl's last outcome
+// event does, and live.keys must fly
 // the session again to the same final.scn.
 //
 //   node live_test.mjs --quarn EXE [--screenshots DIR] -- live SCENARIO [QUARN_ARGS...]
@@ -45,6 +47,7 @@ const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 async function checkSession(dir, opts) {
   const quarn = startQuarn(opts, dir);
   const url = await quarn.url;
+  let outcome = "";  // the page's status line at the end
   const origin = new URL(url).origin;
   try {
     await withPage(url, { viewport: { width: 1280, height: 760 }, webgl: true, allowed: (u) => u.startsWith(origin + "/") }, async (page, checkRequests, context) => {
@@ -64,6 +67,16 @@ async function checkSession(dir, opts) {
       await watcher.waitForFunction(() => window.quarnLive.errors.length > 0, null, { timeout: 10000 });
 
       const bus = () => live(() => window.quarnLive.frame.vessels.find((v) => v.name === "Bus"));
+      // the points the view draws of the bus's trail, and how far its last kept point is from
+      // where the bus is, against how far the bus flies between two points (half a second)
+      const trail = () => live(() => {
+        const l = window.quarnLive, s = l.frame.vessels.find((v) => v.name === "Bus");
+        const tr = l.view.scene.trails[s.vessel];
+        const last = tr ? tr.pointBefore(Infinity) : null;
+        const gap = last ? Math.hypot(...last.map((x, k) => x - s.pos[k])) : Infinity;
+        return { drawn: tr ? tr.drawn() : 0, gap, reach: s.speed * 0.6 + 1, t: l.frame.t };
+      });
+      const trail0 = await trail();
       const before = await bus();
       await page.locator("#scene").click();
       await page.keyboard.press("KeyG");
@@ -78,6 +91,11 @@ async function checkSession(dir, opts) {
       await page.waitForTimeout(1500);
       const after = await bus();
       const state = await live(() => window.quarnLive.state);
+      const trail1 = await trail();
+      // a point every half second of flight: the trail grows with the flight and keeps up with it
+      check(trail1.drawn > trail0.drawn + 2 && trail1.gap <= trail1.reach,
+        `the bus's trail does not grow with its flight: ${trail0.drawn} points at t ${trail0.t.toFixed(1)} s, ` +
+        `${trail1.drawn} at ${trail1.t.toFixed(1)} s, its last ${trail1.gap.toFixed(0)} m behind the bus`);
       if (opts.screenshots) await page.screenshot({ path: join(opts.screenshots, "live-bus-cruise.png") });
 
       const keys = (await live(() => window.quarnLive.events)).filter((e) => e.event === "key").map((e) => e.key);
@@ -102,6 +120,7 @@ async function checkSession(dir, opts) {
       await page.locator("#stop").click();
       await page.waitForFunction(() => window.quarnLive.ended, null, { timeout: 30000 });
       check(await page.evaluate(() => window.quarnLive.ended.written), "the page is not told the outputs are written");
+      outcome = await page.$eval("#outcome", (e) => e.textContent);
       await watcher.close();
     });
   } finally {
@@ -118,7 +137,11 @@ async function checkSession(dir, opts) {
   check(!names.some((f) => f.endsWith(".part")), `unfinished files: ${names.filter((f) => f.endsWith(".part"))}`);
   const events = readFileSync(join(out, "events.jsonl"), "utf8");
   check(events.endsWith("\n"), "events.jsonl ends inside a line");
-  const keyed = events.split("\n").filter(Boolean).map((l) => JSON.parse(l)).filter((e) => e.event === "key").map((e) => e.key);
+  const logged = events.split("\n").filter(Boolean).map((l) => JSON.parse(l));
+  const keyed = logged.filter((e) => e.event === "key").map((e) => e.key);
+  // the page's status line ends with the run's outcome, as the last outcome event says it
+  const told = logged.filter((e) => e.event === "outcome");
+  check(told.length > 0 && outcome === told[told.length - 1].text, `the page's outcome line: ${outcome}`);
   check(["G", "K", "Shift+Num8"].every((k) => keyed.includes(k)), `events.jsonl lacks a key: ${keyed.join(", ")}`);
   check(readFileSync(join(out, "telemetry.csv"), "utf8").endsWith("\n"), "telemetry.csv ends inside a line");
   for (const page of ["report.html", "replay.html"])

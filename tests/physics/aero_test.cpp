@@ -105,7 +105,7 @@ TEST(AirfoilLift, AcrossTheFlowInTheAirfoilsPlaneTurningWithItThroughNinetyDegre
         VECTOR3 in_plane = axis * -std::sin(a) + VECTOR3{0, 0, std::cos(a)};
         VECTOR3 flow = unit(in_plane + span * side);
         host::ForceSum sum;
-        host::AddAerodynamics(c, air, flow, sum);
+        host::AddAerodynamics(c, air, flow, 0.01, sum);
         const VECTOR3 expected = axis * std::cos(a) + VECTOR3{0, 0, std::sin(a)};
         SCOPED_TRACE(std::string(vertical ? "vertical" : "horizontal") + " at " + std::to_string(a_deg) + " deg");
         EXPECT_NEAR(length(sum.force), 1.0, 1e-12);
@@ -139,6 +139,38 @@ TEST(DragFormulas, WaveDragRisesHoldsAndFalls) {
   // continuous where the pieces meet
   for (double M : {M1, M2, M3})
     EXPECT_NEAR(oapiGetWaveDrag(M - 1e-9, M1, M2, M3, cmax), oapiGetWaveDrag(M + 1e-9, M1, M2, M3, cmax), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// Drag from any finite set-up stays a force the step can take: it can stop a vessel's motion
+// through the air within a step, never reverse it or feed on it.
+TEST_F(PhysicsTest, DragNeverReversesTheAirflowWhateverTheCrossSections) {
+  AddClass("test/plate", "EmptyMass = 100\nSize = 1\n");
+  for (VECTOR3 sections : {VECTOR3{2, 1e8, 2}, VECTOR3{1e-300, 1e300, 1e-300}}) {
+    world_.reset();
+    host::Body& mars = Mars();
+    StopSpin(mars);
+    GravityOff();  // the air alone
+    SetAir(mars, host::ExponentialAtmosphere(0.02, 11100, 210, 150000));
+    const VECTOR3 up = Up(mars, 0, 0), east = unit(crossp(mars.pole, up));
+    const VECTOR3 start = unit(east * 3 + up + mars.pole * 2) * 100;  // along every axis of the plate
+    host::Vessel& v = Create("test/plate", "Plate", mars, up * (mars.radius + 1000), start);
+    v.iface->SetCrossSections(sections);
+    World().Step(0.01);
+    // at most stopped in the air, not thrown back
+    EXPECT_GE(dotp(host::GroundVelocity(v), start), -1e-9) << sections.y;
+    double fastest = 0;
+    Run(5, 0.01, [&] { fastest = std::max(fastest, GroundSpeed(v)); });
+    EXPECT_LE(fastest, 100) << sections.y;
+    EXPECT_TRUE(std::isfinite(v.iface->GetDrag())) << sections.y;
+    // and the world it leaves behind reads back
+    const std::string saved = World().SaveScenario();
+    world_.reset();
+    EXPECT_NO_THROW(Load(saved)) << sections.y;
+  }
 }
 
 }  // namespace

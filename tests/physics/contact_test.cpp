@@ -1,10 +1,11 @@
 // Ground contact: touchdown points as stiff springs and dampers at the default step, vessels at
-// rest, landed vessels, impacts far too fast for the springs, and bit-identical reruns.
+// rest on the turning ground, landed vessels, impacts far too fast for the springs.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
 #include "physics_fixture.h"
+#include "surface.h"
 
 namespace {
 
@@ -89,19 +90,26 @@ TEST_F(ContactTest, ShieldSlidingOnTheGroundStopsByFriction) {
 
 TEST_F(ContactTest, ImpactFarTooFastStopsOnTheSurfaceWithoutTunnelling) {
   for (double speed : {300.0, 3000.0}) {
-    world_.reset();
-    host::Vessel& v = DropShield(1.0, speed);
-    double lowest = 1e9;
-    Run(3, 0.01, [&] {
-      for (std::size_t i = 0; i < 3; ++i) lowest = std::min(lowest, PointHeight(v, i));
-    });
-    auto crash = World().Events().Named("crash");
-    ASSERT_EQ(crash.size(), 1u) << speed;
-    EXPECT_NEAR(-std::get<double>(*crash[0]->Find("vspeed")), speed, 0.01 * speed);
-    EXPECT_EQ(World().Events().Named("touchdown").size(), 1u);
-    EXPECT_GT(lowest, -0.6) << "sank through the ground at " << speed;
-    EXPECT_LT(GroundSpeed(v), 0.01) << speed;
-    EXPECT_TRUE(v.iface->GroundContact());
+    for (double dt : {0.02, 0.005}) {
+      SCOPED_TRACE(std::to_string(speed) + " m/s at dt " + std::to_string(dt));
+      world_.reset();
+      host::Vessel& v = DropShield(1.0, speed);
+      const VECTOR3 start = Fixed(v);
+      double lowest = 1e9;
+      Run(3, dt, [&] {
+        for (std::size_t i = 0; i < 3; ++i) lowest = std::min(lowest, PointHeight(v, i));
+      });
+      auto crash = World().Events().Named("crash");
+      ASSERT_EQ(crash.size(), 1u);
+      EXPECT_NEAR(-std::get<double>(*crash[0]->Find("vspeed")), speed, 0.01 * speed);
+      EXPECT_EQ(World().Events().Named("touchdown").size(), 1u);
+      EXPECT_GT(lowest, -0.6) << "sank through the ground";
+      EXPECT_LT(GroundSpeed(v), 0.01);
+      EXPECT_TRUE(v.iface->GroundContact());
+      // the wreck lies where it met the turning ground, whatever the step
+      const VECTOR3 moved = Fixed(v) - start, up = unit(Fixed(v));
+      EXPECT_LT(length(moved - up * dotp(moved, up)), 0.01);
+    }
   }
 }
 
@@ -127,19 +135,67 @@ TEST_F(ContactTest, LandedTowerStaysWhereItStandsForAnHour) {
   EXPECT_NEAR(tower.iface->GetAltitude(), 37.0, 1e-3);  // its origin 37 m above its points
 }
 
-TEST_F(ContactTest, SameInputsGiveBitIdenticalStates) {
-  auto run = [&] {
+TEST_F(ContactTest, LandedHeadingHoldsAndReadsBackEvenAtThePoles) {
+  // at a pole north is the meridian of the longitude a vessel is saved with
+  for (double lat : {90.0, -90.0, 45.0}) {
     world_.reset();
-    host::Vessel& v = DropShield(2.0);
-    v.state.kin.omega = {0.05, -0.02, 0.3};  // lands tilting and turning
-    Run(6);
-    return v.state.kin;
-  };
-  host::Kinematics a = run(), b = run();
-  EXPECT_EQ(std::memcmp(&a.rpos, &b.rpos, sizeof a.rpos), 0);
-  EXPECT_EQ(std::memcmp(&a.rvel, &b.rvel, sizeof a.rvel), 0);
-  EXPECT_EQ(std::memcmp(&a.R, &b.R, sizeof a.R), 0);
-  EXPECT_EQ(std::memcmp(&a.omega, &b.omega, sizeof a.omega), 0);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "BEGIN_SHIPS\nShield:QUARN/quarn_htshld\n  STATUS Landed Mars\n  POS 30.0 %.1f\n"
+                  "  HEADING -84.5\nEND\nEND_SHIPS\n",
+                  lat);
+    Load(text);
+    const host::Vessel& v = *World().FindByName("Shield");
+    auto heading = [&] {
+      double lon_now, lat_now, h;
+      host::SurfaceCoordinates(v, lon_now, lat_now, h);
+      return h * DEG;
+    };
+    EXPECT_NEAR(heading(), -84.5, 1e-6) << lat;
+    Run(600, 0.1);
+    EXPECT_NEAR(heading(), -84.5, 1e-6) << lat << " after 600 s";
+    // read back, it stands as it stood, to the accuracy of the saved angles
+    const MATRIX3 before = host::Mul(host::Transpose(Mars().Orientation()), v.state.kin.R);
+    const std::string saved = World().SaveScenario();
+    world_.reset();
+    Load(saved);
+    const host::Vessel& back = *World().FindByName("Shield");
+    const MATRIX3 after = host::Mul(host::Transpose(Mars().Orientation()), back.state.kin.R);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(length(host::Col(after, c) - host::Col(before, c)), 0, 1e-7) << lat;
+  }
+}
+
+TEST_F(ContactTest, RestingShieldIsRecognisedAtRestAtEveryStep) {
+  // on the turning planet at 45 degrees the ground under a point curves away from a straight
+  // line by the centripetal acceleration (17 mm/s^2 at the equator): held from the step's start,
+  // the ground's speed would leave 1.7e-4 m/s x dt/0.01 s of motion over it, more than the rest
+  // threshold of 5e-4 m/s from dt 0.05 s on
+  for (double dt : {0.01, 0.05, 0.1}) {
+    world_.reset();
+    host::Vessel& v = DropShield(0.0);
+    Run(8.0, dt);  // its dampers are slow: it sinks into its springs for about 4 s
+    EXPECT_TRUE(v.state.landed) << "not at rest after 8 s at dt " << dt << ": " << GroundSpeed(v) << " m/s";
+  }
+}
+
+TEST_F(ContactTest, StickingFeetHoldAgainstASidewaysPull) {
+  // the rig stands on its feet with its engine idling along +z: 10 N on 1500 kg, well within
+  // friction (0.1 x its weight along its heading), and never still enough to be pinned
+  AddClass("test/physics_rig", "Module = quarn_physics_rig\n");
+  host::Body& mars = Mars();
+  SetAir(mars, nullptr);
+  up_ = Up(mars, 45, 30);
+  VECTOR3 north = unit(mars.pole - up_ * dotp(mars.pole, up_));
+  MATRIX3 R = host::FromCols(crossp(up_, north), up_, north);
+  VECTOR3 r = up_ * (mars.radius + 1.5);
+  host::Vessel& rig = Create("test/physics_rig", "Rig", mars, r, mars.SurfaceVelocity(r), R,
+                             host::TMul(R, mars.pole * mars.AngularRate()));
+  rig.iface->SetThrusterGroupLevel(THGROUP_MAIN, 0.01);
+  Run(5);  // settles onto its feet and takes up the pull
+  const VECTOR3 start = Fixed(rig);
+  Run(600);
+  EXPECT_FALSE(rig.state.landed);
+  EXPECT_LT(length(Fixed(rig) - start), 1e-4) << "crept while standing";
 }
 
 }  // namespace

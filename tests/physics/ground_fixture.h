@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "hull.h"
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -14,8 +15,10 @@ namespace physics_test {
 // A box 2 m wide and high and 3 m long on three feet given by position only (2 Hz springs,
 // friction 0.1 along its +z heading, 0.5 across): the front foot and the middle of the rear
 // pair 1 m below the cg and 1 m and 0.5 m from it, so each foot carries a third of the weight.
+// Its feet are skids that may meet the ground sliding at up to 6 m/s.
 constexpr const char* kBoxClass =
     "EmptyMass = 1000\n"
+    "MaxHorizontalImpactSpeed = 6\n"
     "Size = 2\n"
     "PMI = 1.08 1.08 0.67\n"
     "CrossSections = 6 6 4\n"
@@ -49,13 +52,16 @@ class GroundTest : public PhysicsTest {
   static MATRIX3 ZDown() { return host::FromCols({1, 0, 0}, {0, 0, 1}, {0, -1, 0}); }
   double G() { return Mars().gm / (Mars().radius * Mars().radius); }
 
-  // Puts v with attitude `a` (local frame) so that its lowest touchdown point (its origin
-  // without any) is `gap` above the ground, falling so that it meets the ground at `down` m/s
-  // and moving north at `across` m/s.
+  // Puts v with attitude `a` (local frame) so that its lowest point (a touchdown point or a
+  // corner of its body) is `gap` above the ground, falling so that it meets the ground at `down`
+  // m/s and moving north at `across` m/s.
   void Drop(host::Vessel& v, const MATRIX3& a, double gap, double down, double across = 0) {
     host::Body& mars = Ground();  // after a load, which turns the still planet to its date
     const MATRIX3 R = Local(a);
+    VECTOR3 corners[host::kBodyCorners];
+    host::BodyCorners(v, corners);
     double lowest = 0;
+    for (const VECTOR3& k : corners) lowest = std::min(lowest, dotp(host::Mul(R, k), up_));
     for (const TOUCHDOWNVTX& td : v.config.touchdown) lowest = std::min(lowest, dotp(host::Mul(R, td.pos), up_));
     VECTOR3 r = up_ * (mars.radius + gap - lowest);
     double start = std::sqrt(std::max(down * down - 2 * G() * gap, 0.0));

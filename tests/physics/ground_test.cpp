@@ -101,6 +101,48 @@ TEST_F(GroundTest, BoxSlidingOnItsFeetMatchesThePlaneModel) {
   }
 }
 
+TEST_F(GroundTest, BoxLandingPitchedAndTurningMatchesThePlaneModel) {
+  // nose down 10 degrees and pitching up, coming down at 1 m/s and sliding forward at 2 m/s: it
+  // lands on its front foot, rocks onto the rear ones and slides on (its body clear of the
+  // ground, which the plane model does not know)
+  const double mu = 0.1;
+  for (double dt : {0.02, 0.01}) {
+    world_.reset();
+    host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
+    Drop(box, Tilted(10 * RAD), 0.05, 1, 2);
+    box.state.kin.omega = {0.3, 0, 0};
+    const host::Kinematics& k = box.state.kin;
+    auto pitch = [&] { return std::asin(dotp(host::Mul(k.R, VECTOR3{0, 0, 1}), up_)); };
+    const VECTOR3 start = k.rpos;
+    PlaneBox ref;
+    ref.y = OriginHeight(box);
+    ref.pitch = pitch();
+    ref.vx = dotp(k.rvel, north_);
+    ref.vy = dotp(k.rvel, up_);
+    ref.rate = k.omega.x;
+    double t = 0;
+    std::printf("landing box at dt %.2f: t, pitch (deg), cg height (m), speed (m/s), run (m), host | plane model\n",
+                dt);
+    for (double until : {0.5, 1.0, 2.0, 3.0}) {
+      Run(until - t, dt);
+      ref.Run(until - t, G(), mu);
+      t = until;
+      const double run = dotp(k.rpos - start, north_);
+      std::printf("  %.1f s  %8.4f %8.5f %7.4f %7.4f | %8.4f %8.5f %7.4f %7.4f\n", t, pitch() * DEG, OriginHeight(box),
+                  dotp(k.rvel, north_), run, ref.pitch * DEG, ref.y, ref.vx, ref.x);
+      // the landing itself is the host's step's own: what it leaves is the models' both, the
+      // speed (the friction's impulse is mu times the normal's) at once, the pose once settled
+      if (t < 1) continue;
+      EXPECT_NEAR(dotp(k.rvel, north_), ref.vx, 2e-3) << t;
+      EXPECT_NEAR(OriginHeight(box), ref.y, 5e-4) << t;
+      EXPECT_NEAR(run, ref.x, 0.02) << t;
+      if (t < 2) continue;
+      EXPECT_NEAR(pitch() * DEG, ref.pitch * DEG, 0.01) << t;
+    }
+    EXPECT_TRUE(World().Events().Named("crash").empty());
+  }
+}
+
 TEST_F(GroundTest, BoxComingDownOnItsBodyRestsOnItAboveTheGround) {
   struct Case {
     double tilt;          // deg about x, nose down; 180 upside down
@@ -167,6 +209,115 @@ TEST_F(GroundTest, HeatShieldAtSeventySixMetresPerSecondCrashesAtEveryStep) {
     EXPECT_EQ(Verdict("Shield"), "impact") << dt;
     EXPECT_EQ(World().Events().Named("crash").size(), 1u) << dt;
     EXPECT_GT(OriginHeight(shield), 0) << dt;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using physics_test::GroundTest;
+
+// The box on feet given in full: stiffness, damping and friction its own.
+void SetFeet(host::Vessel& box, const VECTOR3 (&at)[3], double k, double mu_lng, double mu_lat) {
+  TOUCHDOWNVTX feet[3];
+  for (int i = 0; i < 3; ++i) feet[i] = {at[i], k, 1e4, mu_lat, mu_lng};
+  box.iface->SetTouchdownPoints(feet, 3);
+}
+constexpr VECTOR3 kBoxFeet[3] = {{0, -1, 1}, {-1, -1, -0.5}, {1, -1, -0.5}};
+
+TEST_F(GroundTest, ExplicitFeetSlideToAStopAtTheirOwnFriction) {
+  struct Case {
+    double mu_lng, mu_lat;
+    double turn;  // deg the box is turned from sliding along its heading
+    double mu;    // the coefficient that stops it
+  };
+  for (Case c : {Case{0.2, 0.2, 0, 0.2}, Case{0.15, 0.45, 0, 0.15}, Case{0.15, 0.45, 90, 0.45}}) {
+    SCOPED_TRACE("friction " + std::to_string(c.mu_lng) + " along, " + std::to_string(c.mu_lat) + " across, turned " +
+                 std::to_string(c.turn));
+    world_.reset();
+    host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
+    SetFeet(box, kBoxFeet, 3e4, c.mu_lng, c.mu_lat);
+    const double speed = 2;
+    Drop(box, host::AxisAngle({0, 1, 0}, c.turn * RAD), 0, 0, speed);
+    const VECTOR3 start = box.state.kin.rpos;
+    Run(6);
+    // Coulomb: it slows at mu g and stops after v^2 / (2 mu g)
+    EXPECT_LT(GroundSpeed(box), 1e-3);
+    EXPECT_NEAR(dotp(box.state.kin.rpos - start, north_), speed * speed / (2 * c.mu * G()),
+                0.03 * speed * speed / (2 * c.mu * G()));
+  }
+}
+
+TEST_F(GroundTest, TippedOnlyWhenItsMassIsBeyondItsFeet) {
+  struct Case {
+    const char* what;
+    VECTOR3 feet[3];
+    double k;             // N/m
+    const char* verdict;  // it comes to rest on its body either way
+  };
+  const Case cases[] = {
+      // its feet all ahead of its mass: it sits back onto its body, base still facing down
+      {"feet ahead of the mass", {{0, -1, 1.5}, {-1, -1, 0.5}, {1, -1, 0.5}}, 3e4, "tipped"},
+      // soft legs sink until its body rests on the ground, its mass over its feet
+      {"mass over soft feet", {kBoxFeet[0], kBoxFeet[1], kBoxFeet[2]}, 2e3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world_.reset();
+    host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
+    SetFeet(box, c.feet, c.k, 0.5, 0.5);
+    Drop(box, Tilted(0), 0.05, 1);
+    Run(10);
+    ASSERT_TRUE(box.state.landed);
+    VECTOR3 corners[host::kBodyCorners];
+    host::BodyCorners(box, corners);
+    double lowest = 1e9;
+    for (const VECTOR3& k : corners)
+      lowest = std::min(lowest, length(box.state.kin.rpos + host::Mul(box.state.kin.R, k)) - Mars().radius);
+    EXPECT_LT(lowest, 0.01) << "resting on its body";
+    EXPECT_EQ(Verdict("Box"), c.verdict);
+  }
+}
+
+TEST_F(GroundTest, PointAlreadyInTheGroundDrivenDeeperIsNoArrival) {
+  // the lander's legs take 4.3 m/s as they meet the ground; standing on them, a shove of 6 m/s
+  // further down is no landing
+  Load(
+      "BEGIN_SHIPS\nVelquin:QUARN/quarn_vlqn\n  STATUS Orbiting Mars\n  RPOS 4000000 0 0\n  DSC 3 2 0.0000\nEND\n"
+      "END_SHIPS\n");
+  host::Vessel& lander = *World().FindByName("Velquin");
+  Drop(lander, Tilted(0), 0.05, 1);
+  Run(0.5);
+  ASSERT_TRUE(lander.iface->GroundContact());
+  ASSERT_FALSE(lander.state.landed);
+  lander.state.kin.rvel -= up_ * 6;
+  Run(2);
+  EXPECT_EQ(Verdict("Velquin"), "");
+}
+
+// Feet of any finite stiffness and damping: the stiffer, the more rigid, never a catapult.
+TEST_F(GroundTest, StiffFeetStopAFallAndHold) {
+  struct Feet {
+    double k, c;  // N/m, N s/m
+  };
+  for (Feet f : {Feet{1e6, 1e4}, Feet{1e10, 1e4}, Feet{1e12, 1e4}, Feet{1e18, 1e4}, Feet{1e20, 1e4}, Feet{1e300, 1e4},
+                 Feet{1e4, 1e300}, Feet{1e300, 1e300}}) {
+    SCOPED_TRACE("stiffness " + std::to_string(f.k) + ", damping " + std::to_string(f.c));
+    world_.reset();
+    host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
+    const TOUCHDOWNVTX feet[3] = {
+        {{0, -1, 1}, f.k, f.c, 0.5, 0.5}, {{-1, -1, -0.5}, f.k, f.c, 0.5, 0.5}, {{1, -1, -0.5}, f.k, f.c, 0.5, 0.5}};
+    box.iface->SetTouchdownPoints(feet, 3);
+    Drop(box, Tilted(0), 0.05, 1);
+    const double start = OriginHeight(box);
+    double highest = 0;
+    Run(0.2, 0.01);  // on the ground
+    Run(5, 0.01, [&] { highest = std::max(highest, OriginHeight(box)); });
+    EXPECT_LT(highest, start);
+    EXPECT_TRUE(box.state.landed);
+    EXPECT_EQ(Verdict("Box"), "");
+    EXPECT_TRUE(World().Events().Named("warning").empty());
   }
 }
 

@@ -185,12 +185,16 @@ TEST_F(RigTest, DerivedTouchdownSpringsCarryTheWeightAtTheirDesignDepth) {
   Run(10);
   // points given by position only: a 2 Hz vertical mode, k = m w^2 / 3 each. The cg stands
   // over the line from the front point to the middle of the rear pair, twice as far from the
-  // rear: the front point carries half the weight, each rear point a quarter.
-  const double g = mars.gm / dotp(v.state.kin.rpos, v.state.kin.rpos);
+  // rear: the front point carries half the weight, each rear point a quarter (to within what
+  // friction holds of the way it settled). Together they carry the weight to the micrometre:
+  // gravity less what it takes to go round with the turning planet (at 30 degrees, 0.34 %).
+  const double r2 = dotp(v.state.kin.rpos, v.state.kin.rpos), spin = mars.AngularRate();
+  const double g = mars.gm / r2 - spin * spin * std::sqrt(r2) * std::pow(std::cos(30 * RAD), 2);
   const double w = host::kDerivedFrequency;
   EXPECT_NEAR(PointHeight(v, 0), -1.5 * g / (w * w), 1e-3);
   EXPECT_NEAR(PointHeight(v, 1), -0.75 * g / (w * w), 1e-3);
   EXPECT_NEAR(PointHeight(v, 2), -0.75 * g / (w * w), 1e-3);
+  EXPECT_NEAR(PointHeight(v, 0) + PointHeight(v, 1) + PointHeight(v, 2), -3 * g / (w * w), 2e-6);
   EXPECT_LT(GroundSpeed(v), 1e-3);
   EXPECT_TRUE(v.state.landed) << "at rest it stands landed";
 

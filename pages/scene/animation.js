@@ -1,5 +1,10 @@
-  // ---- the host's animation transforms, in the vessel frame (4x4, column vectors)
+// The host's animation transforms in the vessel frame (4x4, column vectors), so that a model's
+// part moves exactly as the module's animation component says: a rotation by the right-hand
+// rule about its axis, a translation, a scale about a point, each child after its parent.
+"use strict";
+var QuarnScene = QuarnScene || {};
 
+QuarnScene.animation = (() => {
   // Rodrigues' formula with the ordinary cross product: the right-hand rule in host numbers.
   function rotationAbout(ref, axis, angle) {
     const [x, y, z] = axis, c = Math.cos(angle), s = Math.sin(angle), t = 1 - c;
@@ -48,14 +53,21 @@
     });
     return m;
   }
+  // The animation states with some of them set: {animation index: state}.
   function statesWith(geom, at) {
     const s = geom.defaults.slice();
     for (const k of Object.keys(at)) s[k] = at[k];
     return s;
   }
-  // A hint's direction in the rest frame of one of its groups (each group moves its own way).
-  function restDirection(geom, hint, group = hint.groups[0]) {
-    const t = componentTransforms(geom, statesWith(geom, hint.at));
-    const m = new THREE.Matrix3().setFromMatrix4(groupTransform(geom, t, hint.mesh, group)).invert();
-    return V3(hint.faces).applyMatrix3(m).normalize();
+  // The rest-frame direction of a mesh group that points along `dir` (vessel frame) when the
+  // animations stand at `at`: how a model learns which way a part must face as modelled.
+  function restDirection(geom, mesh, group, dir, at) {
+    const t = componentTransforms(geom, statesWith(geom, at));
+    const m = new THREE.Matrix3().setFromMatrix4(groupTransform(geom, t, mesh, group)).invert();
+    return new THREE.Vector3(dir[0], dir[1], dir[2]).applyMatrix3(m).normalize();
   }
+  // Whether any component moves this mesh group.
+  const animated = (geom, mesh, group) => geom.components.some((c) => c.mesh === mesh && c.groups.includes(group));
+
+  return { rotationAbout, componentTransforms, groupTransform, statesWith, restDirection, animated };
+})();
