@@ -342,8 +342,14 @@ TEST_F(CampaignTest, AnUnflyableDrawIsAFaultAndTheCampaignGoesOn) {
   EXPECT_EQ(summary["runs"], 20);
   EXPECT_EQ(summary["outcomes"]["fault"], 1);
   EXPECT_TRUE(fs::exists(dir_ / "out" / "campaign.html"));
-  EXPECT_TRUE(fs::exists(dir_ / "out" / "failures" / "run-0018.scn"));   // a crash, flown again from here
-  EXPECT_FALSE(fs::exists(dir_ / "out" / "failures" / "run-0019.scn"));  // no scenario states it
+  // every other run that did not land can be flown again; the fault has no scenario to keep
+  for (std::size_t i = 0; i < 19; ++i) {
+    const std::string scn = "run-00" + std::string(i < 10 ? "0" : "") + rows[i].at("index") + ".scn";
+    if (rows[i].at("outcome") != "landed") {
+      EXPECT_TRUE(fs::exists(dir_ / "out" / "failures" / scn)) << scn;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "failures" / "run-0019.scn"));
 }
 
 TEST_F(CampaignTest, StopSignalsEndTheCampaignWithTheRunsFlownWritten) {

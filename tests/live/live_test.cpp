@@ -566,7 +566,8 @@ TEST_F(LiveTest, WhatAPageSendsCannotGrowTheProcess) {
 // Presses are recorded for live.keys up to a bound (100,000 commands); past it a key is refused
 // with the reason, and live.keys holds what was taken.
 TEST_F(LiveTest, KeyPressesAreRecordedUpToABound) {
-  Start(0, {"--warp", "max"});
+  // at real time, so that what the flight itself records in these seconds stays small beside it
+  Start(0, {});
   net::io_context ioc;
   websocket::stream<tcp::socket> ws(ioc);
   Open(ws);
