@@ -213,18 +213,20 @@ TEST_F(GroundTest, WhatRidesOnACrashingVesselCrashesWithIt) {
   }
 }
 
-// A box on 64 feet round a ring, more points than a contact set holds, dropped tilted so that the
-// feet listed last meet the ground first: no foot sinks into it.
+// A box on 64 feet, more points than a contact set holds: the 48 listed first in a row along its
+// left edge, 16 along its right. Dropped level, every foot meets the ground at once; the right
+// row, the set's lowest as the box leans onto it, holds it level and above the ground.
 TEST_F(GroundTest, AFullSetOfContactsKeepsThePointsNearestTheGround) {
-  constexpr int kFeet = 64;
+  constexpr int kLeft = 48, kRight = 16, kFeet = kLeft + kRight;
   host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
   TOUCHDOWNVTX feet[kFeet];
   for (int k = 0; k < kFeet; ++k) {
-    const double a = PI / 2 + 2 * PI * (k - 56) / kFeet;  // feet 48 to 63 on the low side
-    feet[k] = {{std::cos(a), -1, std::sin(a)}, 2e5, 1e4, 0.5, 0.5};
+    const bool left = k < kLeft;
+    const double z = -1 + 2.0 * (left ? k : k - kLeft) / ((left ? kLeft : kRight) - 1);
+    feet[k] = {{left ? -1.0 : 1.0, -1, z}, 2e5, 1e4, 0.5, 0.5};
   }
   box.iface->SetTouchdownPoints(feet, kFeet);
-  Drop(box, Tilted(0.3), 0.2, 1);
+  Drop(box, Tilted(0), 0.2, 1);
   double deepest = 0;
   Run(3, 0.01, [&] {
     for (std::size_t i = 0; i < kFeet; ++i) deepest = std::min(deepest, PointHeight(box, i));
