@@ -1,8 +1,9 @@
 // replay.html's frames as kept: whatever interpolation between kept frames would lose is kept,
 // vessels' comings and goings and changes in steps (meshes, airspeed, attachments) are kept, a
-// long run stays within its bound and its memory; and the page's data block survives any text a
-// run can hold.
+// long run stays within its bound and its memory; a frame names a carrier by its geometry; and
+// the page's data block survives any text a run can hold.
 #include "replay.h"
+#include "replay_recorder.h"
 #include "replay_thinning.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "../physics/physics_fixture.h"
 
 namespace {
 
@@ -286,6 +289,32 @@ TEST(ReplayPage, HostileTextStaysInsideTheDataBlock) {
     EXPECT_EQ(text, outputs::ReplayHtml(written_in)) << written_in.scenario;
   }
   std::filesystem::remove(file);
+}
+
+class ReplayRecording : public physics_test::PhysicsTest {};
+
+// A vessel carried names its carrier's geometry, which a slot freed by a deletion and taken by a
+// new vessel does not tell.
+TEST_F(ReplayRecording, AFrameNamesTheCarriersGeometry) {
+  AddClass("test/physics_rig", "Module = quarn_physics_rig\n");
+  const VECTOR3 r{Mars().radius + 1000, 0, 0};
+  outputs::ReplayRecorder recorder;
+  host::Vessel& gone = Create("test/physics_rig", "Gone", Mars(), r, {0, 0, 0});
+  recorder.Sample(World());
+  World().DeleteVessel(gone, "");
+  host::Vessel& carrier = Create("test/physics_rig", "Carrier", Mars(), r, {0, 0, 0});
+  host::Vessel& cargo = Create("test/physics_rig", "Cargo", Mars(), r, {0, 0, 0});
+  ASSERT_EQ(carrier.slot, 0u) << "the slot the deleted vessel freed";
+  ASSERT_TRUE(carrier.iface->AttachChild(World().Handle(cargo), carrier.iface->GetAttachmentHandle(false, 0),
+                                         cargo.iface->GetAttachmentHandle(true, 0)));
+  const outputs::ReplayFrame& f = recorder.Sample(World());
+  const std::vector<outputs::ReplayGeometry>& g = recorder.Geometries();
+  ASSERT_EQ(f.vessels.size(), 2u);
+  EXPECT_EQ(g[f.vessels[0].vessel].vessel, "Carrier");
+  EXPECT_EQ(f.vessels[0].parent, -1);
+  EXPECT_EQ(g[f.vessels[1].vessel].vessel, "Cargo");
+  ASSERT_GE(f.vessels[1].parent, 0);
+  EXPECT_EQ(g[static_cast<std::size_t>(f.vessels[1].parent)].vessel, "Carrier");
 }
 
 }  // namespace
