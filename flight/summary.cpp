@@ -22,12 +22,15 @@ host::Vessel* FirstOfClass(host::World& world, const char* cls) {
   return nullptr;
 }
 
+// A vessel resting a hair below its datum reads 0.0, not -0.0.
+double Shown(double x) { return std::fabs(x) < 0.05 ? 0.0 : x; }
+
 std::string Timeline(const MissionWatch& watch) {
   std::string out =
       outputs::Format("  %-24s %-16s %9s %10s %10s\n", "Timeline", "vessel", "t (s)", "alt (m)", "v (m/s)");
   for (const Moment& m : watch.Timeline())
-    out +=
-        outputs::Format("  %-24s %-16s %9.2f %10.1f %10.1f\n", m.what.c_str(), m.vessel.c_str(), m.t, m.alt, m.speed);
+    out += outputs::Format("  %-24s %-16s %9.2f %10.1f %10.1f\n", m.what.c_str(), m.vessel.c_str(), m.t, Shown(m.alt),
+                           Shown(m.speed));
   std::string missing;
   for (const std::string& what : watch.Missing()) missing += (missing.empty() ? "" : ", ") + what;
   if (!missing.empty()) out += "  Did not happen: " + missing + "\n";

@@ -65,10 +65,6 @@ void Numbers(std::string& out, const char* key, const std::vector<double>& value
   List(out, key, values, [&](double v) { Num(out, v, decimals); });
 }
 
-// The decimals each flight datum is written with (kFlightData's order): a centimetre a second,
-// a thousandth of Mach and of g, a pascal, a tenth of a degree, a tenth of a kilogram.
-constexpr int kFlightDecimals[kFlightDataCount] = {2, 2, 3, 0, 3, 1, 1, 1, 1, 1};
-
 }  // namespace
 
 std::string FlightDataJson() {

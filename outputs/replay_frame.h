@@ -16,6 +16,9 @@ namespace outputs {
 constexpr const char* kFlightData[] = {"vspeed", "groundspeed", "mach", "dynp",    "gload",
                                        "pitch",  "bank",        "aoa",  "heading", "propellant"};
 constexpr std::size_t kFlightDataCount = sizeof kFlightData / sizeof kFlightData[0];
+// The decimals each is written with: a centimetre a second, a thousandth of Mach and of g, a
+// pascal, a tenth of a degree, a tenth of a kilogram.
+constexpr int kFlightDecimals[kFlightDataCount] = {2, 2, 3, 0, 3, 1, 1, 1, 1, 1};
 
 // One vessel at one moment.
 struct ReplayVesselState {

@@ -10,7 +10,7 @@ set(_three_scripts THREE_CORE=${_three}/three.core.min.js THREE=${_three}/three.
 set(_three_imports ./three.core.min.js=THREE_CORE)
 # the 3-D scene (scene/README.md), with our own vessel models (data/models/) after the kit they
 # are built with and before the vessels that draw them
-set(_scene_kit animation model_kit models)
+set(_scene_kit numbers animation model_kit models)
 set(_scene_rest plumes vessel_view terrain ground rocks sky trails labels cameras scene view)
 set(_scene)
 foreach(piece IN LISTS _scene_kit)

@@ -146,8 +146,7 @@
 
   // ---- the state at a glance
 
-  const fixed = (x, d) => (x === null || x === undefined ? "–" : x.toFixed(d));
-  function km(alt) { return alt >= 1e5 ? `${(alt / 1000).toFixed(0)} km` : alt >= 1000 ? `${(alt / 1000).toFixed(2)} km` : `${alt.toFixed(1)} m`; }
+  const { fixed, height: km } = QuarnScene.numbers;
 
   const text = (node, value) => { if (node.textContent !== value) node.textContent = value; };
   function showState(s) {
@@ -202,6 +201,7 @@
         const tr = document.createElement("tr");
         tr.dataset.vessel = v.name;
         for (let i = 0; i < 5; i++) tr.appendChild(document.createElement("td"));
+        tr.cells[0].title = v.name;
         const main = document.createElement("td");
         if (v.has_main) {
           const r = document.createElement("input");

@@ -30,9 +30,7 @@ QuarnPanels.FlightData = (() => {
     for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
     return e;
   };
-  const fixed = (v, d) => (v === null || v === undefined || !Number.isFinite(v) ? "–" : (Math.abs(v) < 0.5 * 10 ** -d ? 0 : v).toFixed(d));
-  const height = (h) => (!Number.isFinite(h) ? "–" : Math.abs(h) >= 1e5 ? `${(h / 1000).toFixed(0)} km`
-    : Math.abs(h) >= 1e4 ? `${(h / 1000).toFixed(1)} km` : Math.abs(h) >= 1000 ? `${(h / 1000).toFixed(2)} km` : `${h.toFixed(1)} m`);
+  const { fixed, height } = QuarnScene.numbers;
 
   return class FlightData {
     constructor(element) {
@@ -78,7 +76,7 @@ QuarnPanels.FlightData = (() => {
 
     // The vertical-speed scale: marks up and down from level flight, and a needle.
     vsScale() {
-      const H = 150, W = 44, mid = H / 2, half = H / 2 - 8;
+      const H = 150, W = 48, mid = H / 2, half = H / 2 - 8;
       const s = svg("svg", { class: "fd-vsi", viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: "img", "aria-label": "vertical speed scale" });
       s.append(svg("rect", { x: 14, y: 2, width: 10, height: H - 4, rx: 3, class: "fd-vsi-track" }));
       for (const m of [0, ...VS_MARKS, ...VS_MARKS.map((v) => -v)]) {

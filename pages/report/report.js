@@ -75,6 +75,22 @@
     }
     v.last = track.last;
   }
+  // A vessel carried by another (the lander in its capsule) has its carrier's figures: its lines
+  // start where it flies on its own, so that they do not hide the carrier's.
+  for (const v of vessels) {
+    const carried = [];
+    for (const e of data.events) {
+      if (e.vessel !== v.name) continue;
+      if (e.event === "attached") carried.push([e.t, Infinity]);
+      else if (e.event === "detached" && carried.length && carried[carried.length - 1][1] === Infinity) carried[carried.length - 1][1] = e.t;
+    }
+    if (!carried.length) continue;
+    for (const c of columnNames) {
+      const col = v.columns[c];
+      col.y = col.y.map((y, i) => (carried.some(([from, to]) => col.x[i] >= from && col.x[i] < to) ? null : y));
+      if (!col.y.some((y) => y !== null && y !== 0)) v.sent.delete(c);
+    }
+  }
   const reduced = data.tracks.some((k) => Object.values(k.columns).some((c) => Array.isArray(c.t) && c.t.length < Math.round((k.last - k.first) / data.interval) + 1));
   const byClass = (cls) => vessels.find((v) => v.cls === cls);
   // vessels that have anything but zero in a column
@@ -436,7 +452,7 @@
 
     if (inAir.length) {
       altitudeVelocity(inAir);
-      chart("mach", "Mach number", "Airspeed over the speed of sound where the vessel is.", perVessel("mach", 2, 1, inAir), { yLabel: "Mach" });
+      chart("mach", "Mach number", `Airspeed over the speed of sound where the vessel is; 0 above the air (${ENTRY_TOP / 1000} km).`, perVessel("mach", 2, 1, inAir), { yLabel: "Mach" });
       chart("dynp", "Dynamic pressure", "Half the air's density times the airspeed squared: the load the air puts on the vessel.",
         perVessel("dynp", 2, 0.001, inAir), { yLabel: "dynamic pressure (kPa)" });
     } else {
@@ -560,9 +576,10 @@
 
   // ---- what the lines mean ----
   const key = document.getElementById("event-key");
-  key.textContent = data.moments.length
+  key.textContent = (data.moments.length
     ? "Dashed lines mark the mission's moments (blue; red for a crash), labelled where there is room: zoom in to read the rest."
-    : "Dashed lines mark the events that change what flies, labelled where there is room.";
+    : "Dashed lines mark the events that change what flies, labelled where there is room.") +
+    " A vessel carried by another is drawn from when it flies on its own.";
 
   // ---- head-up displays, as drawn on a 1024 × 768 screen ----
   const hud = document.getElementById("hud");

@@ -7,6 +7,7 @@ var QuarnScene = QuarnScene || {};
 
 QuarnScene.View = (() => {
   const { Rig, MODES } = QuarnScene.cameras;
+  const { height } = QuarnScene.numbers;
   const V3 = (a) => (a.isVector3 ? a.clone() : new THREE.Vector3(a[0], a[1], a[2]));
   const HEIGHT_CUE = 30e3;  // m: the drop line to the ground below this height
   const NICE = [1, 2, 5];
@@ -341,7 +342,4 @@ QuarnScene.View = (() => {
     }
   };
 
-  function height(alt) {
-    return alt >= 1e5 ? `${(alt / 1000).toFixed(0)} km` : alt >= 1000 ? `${(alt / 1000).toFixed(2)} km` : `${alt.toFixed(1)} m`;
-  }
 })();

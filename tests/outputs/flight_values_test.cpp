@@ -3,7 +3,10 @@
 // airspeed in a wind, and the acceleration thrust gives.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "../physics/physics_fixture.h"
+#include "replay.h"
 #include "telemetry.h"
 
 namespace {
@@ -85,6 +88,30 @@ TEST_F(PhysicsTest, LoadIsThrustOverMassInStandardGravities) {
   Run(0.01);
   const double mass = v.iface->GetMass();  // 1500 kg less a step's propellant
   EXPECT_NEAR(Column(v, "gload"), 1000 / mass / outputs::kStandardGravity, 1e-9);
+}
+
+// The replay's and the live page's frames carry the same figures, by name, to the decimals they
+// are written with, and the navigation modes that are on.
+TEST_F(PhysicsTest, FramesCarryTheFlightDataByName) {
+  host::Body& mars = Mars();
+  const VECTOR3 up = Up(mars, 10, 20);
+  host::Vessel& v = Create("QUARN/quarn_htshld", "Shield", mars, up * (mars.radius + kAltitude), {300, -40, 100});
+  v.iface->ActivateNavmode(NAVMODE_HLEVEL);  // kill rotation would end itself at rest
+  Run(0.5);
+  outputs::ReplayRecorder recorder;
+  outputs::ReplayFrame frame;
+  recorder.Take(World(), frame);
+  std::string text;
+  outputs::AppendFrameJson(text, frame, recorder.Geometries());
+  const nlohmann::json names = nlohmann::json::parse(outputs::FlightDataJson());
+  const nlohmann::json shown = nlohmann::json::parse(text)["vessels"][0];
+  ASSERT_EQ(shown["flight"].size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const double want = Column(v, names[i].get<std::string>().c_str());
+    EXPECT_NEAR(shown["flight"][i].get<double>(), want, 0.5001 * std::pow(10.0, -outputs::kFlightDecimals[i]))
+        << names[i];
+  }
+  EXPECT_EQ(shown["navmodes"], 1 << NAVMODE_HLEVEL);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // middle of the lander's powered descent (the world waiting for the page's Start first): at the
 // session's last step the page's flight data must show the lander's altitude and vertical speed
 // as telemetry.csv has them (within 1 %), with the phase beside the clock. Once to its end: the
-// outcome banner must say what the last outcome event says, and the moments name what happened.
+// outcome banner must say what the last outcome event says and the moments name what happened.
+// Before Start and at the end, the vessels' table must hold every figure and state uncut.
 //
 //   node live_descent_test.mjs --quarn EXE [--screenshots DIR] -- live SCENARIO --keys KEYS [QUARN_ARGS...]
 import { spawn } from "node:child_process";
@@ -36,6 +37,9 @@ async function session(dir, opts, until, extra, use) {
   return out;
 }
 
+// The vessels' table's cells whose text does not fit them.
+const cutCells = (page) => page.$$eval("#vessels td", (tds) => tds.filter((td) => td.scrollWidth > td.clientWidth).map((td) => td.textContent));
+
 const shotOf = (opts, page) => (name) => (opts.screenshots ? page.screenshot({ path: join(opts.screenshots, `${name}.png`) }) : null);
 const ended = (page) => page.waitForFunction(() => window.quarnLive.ended, null, { timeout: 180000 });
 
@@ -50,6 +54,8 @@ async function fly(dir, opts) {
     const s = await page.evaluate(() => window.quarnLive.state);
     check(s.t === 0 && s.waiting, `the world did not wait for Start: ${JSON.stringify({ t: s.t, waiting: s.waiting })}`);
     check(await page.isVisible("#start"), "no Start button while the world waits");
+    const cut = await cutCells(page);
+    check(cut.length === 0, `the vessels' table cuts ${cut} at 1280x760`);
     await shotOf(opts, page)("live-start");
     await page.click("#start");
     await ended(page);
@@ -84,6 +90,7 @@ async function fly(dir, opts) {
       return { hidden: document.getElementById("banner").hidden || b.hidden, text: b.textContent, cls: b.className,
                moments: [...document.querySelectorAll(".moments-list .moment-what")].map((e) => e.textContent) };
     });
+    banner.cut = await cutCells(page);
     await shotOf(opts, page)("live-ended");
   });
   const events = readFileSync(join(whole, "events.jsonl"), "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
@@ -91,6 +98,7 @@ async function fly(dir, opts) {
   check(told !== undefined, "no outcome event");
   check(!banner.hidden && told && banner.text === told.text && banner.cls.includes(`outcome-${told.verdict}`),
     `the banner at the end: ${JSON.stringify(banner)} against ${told && told.text}`);
+  check(banner.cut.length === 0, `the vessels' table cuts ${banner.cut} at 1280x760`);
   for (const m of ["capsule released", "parachute open", "lander released", "powered descent", "lander touchdown"])
     check(banner.moments.includes(m), `the page's moments lack "${m}": ${banner.moments}`);
 }

@@ -1,9 +1,10 @@
 // The flight report in a real browser: runs quarn into a fresh folder, opens its report.html
 // from disk in headless Chromium with the network shut, and checks that the page raises no
 // error and requests nothing, that every chart it promises is drawn with data (the Mach and
-// altitude-airspeed charts with telemetry.csv's values), that the moments are named in words,
-// that the list of raw events holds every event of events.jsonl, and that the header (and the
-// summary's first line) says the run's outcome as its last outcome event does.
+// altitude-airspeed charts with telemetry.csv's values; a carried vessel's lines only once it flies
+// on its own), that the moments are named in words, that the list of raw events holds every event
+// of events.jsonl, and that the header (and the summary's first line) says the run's outcome as
+// its last outcome event does.
 //
 //   node report_test.mjs --quarn EXE [--charts a,b] [--skipped c,d] [--hud V,W] [--summary]
 //                        [--moments "a,b"] [--telemetry V] [--stop SIGNAL] [--screenshot PNG]
@@ -120,6 +121,16 @@ async function checkPage(dir, opts) {
       check(opts.charts.includes(f.id) || opts.skipped.includes(f.id), `unexpected chart ${f.id}`);
 
     if (opts.telemetry) await checkAgainstTelemetry(page, dir, opts.telemetry);
+
+    // a vessel's altitude is drawn only while it flies on its own, not while another carries it
+    for (const a of events.filter((e) => e.event === "attached")) {
+      const off = events.find((e) => e.event === "detached" && e.vessel === a.vessel && e.t > a.t);
+      const drawn = await page.evaluate(([v, from, to]) => {
+        const r = window.quarnReport, at = r.labels("altitude").indexOf(v), [times, ...lines] = r.series("altitude");
+        return at < 0 ? [] : times.filter((t, i) => lines[at - 1][i] != null && t >= from && t < to);
+      }, [a.vessel, a.t, off ? off.t : Infinity]);
+      check(drawn.length === 0, `${a.vessel}'s altitude is drawn while carried by ${a.parent}, at ${drawn.slice(0, 3)} s`);
+    }
 
     // the header says how the run ended
     const ending = await page.$eval("#ending", (e) => e.textContent);
