@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Fall{"NoGoal", "", 0.5, 2, 0, 60, flight::Verdict::kNone, "No goal stated: Box landed", ""}),
     [](const testing::TestParamInfo<Fall>& info) { return std::string(info.param.name); });
 
-// The outcome watch fed the world's events by hand.
+// The watches fed by hand, without a flight.
 class Watch : public physics_test::GroundTest {};
 
 // A link ended by a deletion: the goal's vessel deleted on board is no release; its carrier
