@@ -232,6 +232,7 @@ TEST_F(MissionTest, ReplayTracksStartWhereTheirVesselsAreMadeAndNameTheirCarrier
   EXPECT_GE(made, 3) << "the capsule, the lander and the heat shield are made in flight";
 
   // the lander rides in the capsule until it is let go: its track names the capsule's geometry
+  ASSERT_TRUE(track_of.count("Velquin"));
   std::set<int> carriers;
   for (const json& parent : (*track_of["Velquin"])["parent"]) carriers.insert(parent.get<int>());
   int capsule = -1;
