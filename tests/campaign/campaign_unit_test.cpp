@@ -339,6 +339,9 @@ TEST(Outcomes, EachFromTheRecordOfItsFlight) {
   never.outcome.verdict = flight::Verdict::kOpen;
   never.outcome.record = {};
   flying.outcome.verdict = flight::Verdict::kOpen;
+  // resumed on the ground, it tipped over: no touchdown in this run, so no tank read at one
+  FlightRecord resumed = Crashed(host::CrashCause::kTipped, 0);
+  resumed.outcome.record.touched_down = false;
   const std::vector<std::pair<FlightRecord, Outcome>> cases = {
       {Landed(), Outcome::Landed},
       {BrokenUp(), Outcome::CapsuleBreakUp},
@@ -352,6 +355,7 @@ TEST(Outcomes, EachFromTheRecordOfItsFlight) {
       {Crashed(host::CrashCause::kTipped, 19), Outcome::CrashTipped},
       {Crashed(host::CrashCause::kImpact, 0), Outcome::CrashTankEmpty},
       {Crashed(host::CrashCause::kTipped, 0), Outcome::CrashTankEmpty},
+      {resumed, Outcome::CrashTipped},
       {flying, Outcome::StillFlying},
   };
   for (const auto& [record, outcome] : cases)

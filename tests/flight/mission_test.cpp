@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,46 @@ TEST_F(MissionTest, EveryStepOfTheSequenceInOrderAtItsConditions) {
   ASSERT_EQ(std::sscanf(fly_.out.c_str() + line, " parachute open KTX_Capsule %lf", &t_open), 1);
   EXPECT_GE(t_open, (*opened)["t"].get<double>() - 1e-9);
   EXPECT_LE(t_open, (*opened)["t"].get<double>() + 0.1 + 1e-9);
+}
+
+// replay.html draws each vessel from the first sample after it was made, the frame before it
+// kept too; and it draws a vessel carried where its carrier holds it.
+TEST_F(MissionTest, ReplayTracksStartWhereTheirVesselsAreMadeAndNameTheirCarriers) {
+  ASSERT_EQ(fly_.code, 0) << fly_.err;
+  const std::string page = Slurp(dir_ / "flight" / "replay.html");
+  const std::string open = "<script type=\"application/json\" id=\"quarn-replay\">";
+  const std::size_t begin = page.find(open), end = page.find("</script>", begin);
+  ASSERT_NE(end, std::string::npos);
+  const json data = json::parse(page.substr(begin + open.size(), end - begin - open.size()));
+  const std::vector<double> t = data["t"];
+  std::map<std::string, const json*> track_of;
+  for (const json& track : data["tracks"]) track_of[data["vessels"][track["vessel"].get<int>()]["name"]] = &track;
+
+  int made = 0;
+  for (const json& e : ReadEvents(dir_ / "flight" / "events.jsonl")) {
+    if (e["event"] != "created" || e["t"].get<double>() == 0) continue;
+    SCOPED_TRACE(e.dump());
+    ++made;
+    ASSERT_TRUE(track_of.count(e["vessel"]));
+    const std::size_t first = (*track_of[e["vessel"]])["first"];
+    ASSERT_GT(first, 0u);
+    ASSERT_LT(first, t.size());
+    // the first sample after it was made (one every 0.1 s), the one before kept too
+    const double made_at = e["t"];
+    EXPECT_LE(t[first - 1], made_at + 1e-6);
+    EXPECT_GE(t[first], made_at - 1e-6);
+    EXPECT_LE(t[first], made_at + 0.1 + 1e-6);
+  }
+  EXPECT_GE(made, 3) << "the capsule, the lander and the heat shield are made in flight";
+
+  // the lander rides in the capsule until it is let go: its track names the capsule's geometry
+  ASSERT_TRUE(track_of.count("Velquin"));
+  std::set<int> carriers;
+  for (const json& parent : (*track_of["Velquin"])["parent"]) carriers.insert(parent.get<int>());
+  int capsule = -1;
+  for (std::size_t i = 0; i < data["vessels"].size(); ++i)
+    if (data["vessels"][i]["name"] == "KTX_Capsule") capsule = static_cast<int>(i);
+  EXPECT_EQ(carriers, (std::set<int>{capsule, -1}));
 }
 
 TEST_F(MissionTest, TwoRunsWriteTheSameBytes) {

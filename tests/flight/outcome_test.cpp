@@ -1,6 +1,7 @@
 // A run's outcome against its scenario's goal: a box dropped on still, airless Mars and flown by
 // the run loop to rest, judged met, failed or open in the words a person reads, told once as an
-// `outcome` event; impacts of discarded hardware marked so; a goal's vessel deleted on board.
+// `outcome` event; impacts of discarded hardware marked so; a link to the goal's vessel ended by
+// a deletion.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "../physics/ground_fixture.h"
 #include "flight.h"
 #include "format.h"
+#include "mission_watch.h"
 #include "outcome.h"
 
 namespace {
@@ -103,27 +105,91 @@ INSTANTIATE_TEST_SUITE_P(
                     Fall{"NoGoal", "", 0.5, 2, 0, 60, flight::Verdict::kNone, "No goal stated: Box landed", ""}),
     [](const testing::TestParamInfo<Fall>& info) { return std::string(info.param.name); });
 
-class OnBoard : public physics_test::GroundTest {};
+// The watches fed by hand, without a flight.
+class Watch : public physics_test::GroundTest {};
 
-// A vessel deleted while another carries it: the link ends with it, which lets nothing go.
-TEST_F(OnBoard, GoalVesselDeletedIsNoRelease) {
+// A link ended by a deletion: the goal's vessel deleted on board is no release; its carrier
+// deleted under it lets it go.
+TEST_F(Watch, ALinkEndedByADeletion) {
   AddClass("test/carrier", std::string(physics_test::kBoxClass) + "Attachment = 0 0 0 -1 0 0 -1 0 1 0 C\n");
   AddClass("test/cargo", std::string(physics_test::kBoxClass) + "Attachment = 1 0 0 1 0 0 1 0 1 0 P\n");
-  Load("BEGIN_ENVIRONMENT\n  Goal Landed Cargo\nEND_ENVIRONMENT\nBEGIN_SHIPS\nEND_SHIPS\n");
-  const VECTOR3 r{Mars().radius + 1000, 0, 0};
-  host::Vessel& carrier = Create("test/carrier", "Carrier", Mars(), r, {0, 0, 0});
-  host::Vessel& cargo = Create("test/cargo", "Cargo", Mars(), r, {0, 0, 0});
-  ASSERT_TRUE(World().Attach(carrier, *carrier.config.attachments[0], cargo, *cargo.config.attachments[0]));
-  World().DeleteVessel(cargo, "Carrier");
+  for (bool cargo_deleted : {true, false}) {
+    SCOPED_TRACE(cargo_deleted ? "the cargo deleted" : "the carrier deleted");
+    world_.reset();
+    Load("BEGIN_ENVIRONMENT\n  Goal Landed Cargo\nEND_ENVIRONMENT\nBEGIN_SHIPS\nEND_SHIPS\n");
+    const VECTOR3 r{Mars().radius + 1000, 0, 0};
+    host::Vessel& carrier = Create("test/carrier", "Carrier", Mars(), r, {0, 0, 0});
+    host::Vessel& cargo = Create("test/cargo", "Cargo", Mars(), r, {0, 0, 0});
+    ASSERT_TRUE(World().Attach(carrier, *carrier.config.attachments[0], cargo, *cargo.config.attachments[0]));
+    if (cargo_deleted)
+      World().DeleteVessel(cargo, "Carrier");
+    else
+      World().DeleteVessel(carrier, "Carrier");
 
+    flight::OutcomeWatch watch;
+    for (const host::Event& e : World().Events().All()) watch.OnEvent(World(), e);
+    const flight::Outcome o = watch.Judge(World(), false);
+    EXPECT_TRUE(o.record.carried);
+    EXPECT_EQ(o.record.released, !cargo_deleted);
+    if (cargo_deleted) {
+      EXPECT_EQ(o.verdict, flight::Verdict::kFailed);
+      EXPECT_EQ(o.record.deleted_on, "Carrier");
+      EXPECT_THAT(o.text, StartsWith("Goal failed: Cargo deleted by Carrier, which carried it, at t = 0.00 s, "));
+    } else {
+      EXPECT_EQ(o.verdict, flight::Verdict::kOpen);
+      EXPECT_EQ(o.record.deleted_on, "");
+      EXPECT_THAT(o.text, StartsWith("Goal open: Cargo in flight, "));
+    }
+  }
+}
+
+// A bounce touches down again, slower: the landing the outcome and the mission's figures tell is
+// the first touchdown.
+TEST_F(Watch, TheFirstTouchdownIsTheLanding) {
+  Load("BEGIN_ENVIRONMENT\n  Goal Landed Velquin\nEND_ENVIRONMENT\nBEGIN_SHIPS\nEND_SHIPS\n");
+  host::Vessel& lander = Create("test/box", "Velquin", Ground(), {Mars().radius + 100, 0, 0}, {0, 0, 0});
+  flight::OutcomeWatch outcome;
+  flight::MissionWatch mission;
+  for (const host::Event& e : World().Events().All()) outcome.OnEvent(World(), e);
+  for (double vspeed : {-2.5, -0.4}) {
+    host::Event e = World().MakeEvent("touchdown", &lander);
+    e.Add("class", std::string(flight::MissionWatch::kLanderClass)).Add("vspeed", vspeed).Add("hspeed", 0.0);
+    outcome.OnEvent(World(), e);
+    mission.OnEvent(World(), e);
+  }
+  EXPECT_EQ(outcome.Judge(World(), false).record.touchdown_vspeed, -2.5);
+  double vspeed = 0, hspeed = 0;
+  ASSERT_TRUE(mission.LanderTouchdown(vspeed, hspeed));
+  EXPECT_EQ(vspeed, -2.5);
+}
+
+// A goal met and then lost again (the lander lifts off) is told open, and at the end not met.
+TEST_F(Watch, AGoalMetThenLostEndsNotMet) {
+  Load("BEGIN_ENVIRONMENT\n  Goal Landed Box\nEND_ENVIRONMENT\nBEGIN_SHIPS\nEND_SHIPS\n");
+  host::Vessel& box = Create("test/box", "Box", Ground(), {Mars().radius + 100, 0, 0}, {0, 0, 0});
   flight::OutcomeWatch watch;
   for (const host::Event& e : World().Events().All()) watch.OnEvent(World(), e);
-  const flight::Outcome o = watch.Judge(World(), false);
-  EXPECT_EQ(o.verdict, flight::Verdict::kFailed);
-  EXPECT_TRUE(o.record.carried);
-  EXPECT_FALSE(o.record.released);
-  EXPECT_EQ(o.record.deleted_on, "Carrier");
-  EXPECT_THAT(o.text, StartsWith("Goal failed: Cargo deleted by Carrier, which carried it, at t = 0.00 s, "));
+  for (bool landed : {true, false}) {
+    box.state.landed = landed;
+    watch.AfterStep(World());
+  }
+  const flight::Outcome o = watch.Finish(World());
+  EXPECT_THAT(o.text, StartsWith("Goal not met by the end of the run"));
+  const auto told = World().Events().Named("outcome");
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(*Text(*told[0], "verdict"), "met");
+  EXPECT_EQ(*Text(*told[1], "verdict"), "open");
+  EXPECT_EQ(*Text(*told[2], "text"), o.text);
+}
+
+// A run without a goal names what became of eight vessels and counts the rest.
+TEST_F(Watch, ARunWithoutAGoalNamesEightVesselsAndCountsTheRest) {
+  for (int i = 0; i < 10; ++i)
+    Create("test/box", "B" + std::to_string(i), Ground(), {Mars().radius + 1000 + 10 * i, 0, 0}, {0, 0, 0});
+  const flight::Outcome o = flight::OutcomeWatch().Judge(World(), true);
+  EXPECT_EQ(o.text,
+            "No goal stated: B0 in flight, B1 in flight, B2 in flight, B3 in flight, B4 in flight, "
+            "B5 in flight, B6 in flight, B7 in flight, and 2 more");
 }
 
 }  // namespace

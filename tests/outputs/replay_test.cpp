@@ -1,8 +1,9 @@
 // replay.html's frames as kept: whatever interpolation between kept frames would lose is kept,
-// vessels' comings and goings and changes in steps are kept, a long run stays within its bound
-// and its memory;
-// and the page's data block survives any text a run can hold.
+// vessels' comings and goings and changes in steps (meshes, airspeed, attachments) are kept, a
+// long run stays within its bound and its memory; a frame names a carrier by its geometry; and
+// the page's data block survives any text a run can hold.
 #include "replay.h"
+#include "replay_recorder.h"
 #include "replay_thinning.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "../physics/physics_fixture.h"
 
 namespace {
 
@@ -78,7 +81,9 @@ void ExpectToldByKept(const std::vector<outputs::ReplayFrame>& frames, const std
         ASSERT_LE(2 * std::acos(std::min(1.0, std::fabs(dot) / std::sqrt(norm))), 0.5 * kPi / 180 + 1e-6)
             << "t " << x.t;
         ASSERT_NEAR(Lerp(sa.anims[0], sb.anims[0], u), sx.anims[0], 0.005) << "t " << x.t;
-        ASSERT_EQ(sa.meshes, sx.meshes) << "t " << x.t;
+        ASSERT_NEAR(Lerp(sa.airspeed, sb.airspeed, u), sx.airspeed, 0.5 + 1e-3 * std::fabs(sx.airspeed)) << "t " << x.t;
+        ASSERT_TRUE(sa.meshes == sx.meshes && sb.meshes == sx.meshes) << "t " << x.t;
+        ASSERT_TRUE(sa.parent == sx.parent && sb.parent == sx.parent) << "t " << x.t;
       }
     }
   }
@@ -99,6 +104,31 @@ TEST(ReplayFrames, KeepWhatInterpolationWouldLose) {
     EXPECT_TRUE(is_kept(i) && is_kept(i - 1)) << "the change at " << t << " s";
   }
   ExpectToldByKept(frames, kept);
+}
+
+// An airspeed that jumps (a canopy opening, a gust on the ground) and an attachment made and let
+// go, on a vessel descending and on one at rest: each change is kept on both sides.
+TEST(ReplayFrames, StepsAreKeptOnBothSides) {
+  for (bool at_rest : {false, true}) {
+    SCOPED_TRACE(at_rest ? "at rest" : "descending");
+    std::vector<outputs::ReplayFrame> frames;
+    for (int n = 0; n <= 3000; ++n) {
+      outputs::ReplayFrame f;
+      f.t = 0.1 * n;
+      f.sun = {1, 0, 0};
+      outputs::ReplayVesselState s = Vessel(0, at_rest ? 500 : f.t, 1e9);
+      if (f.t >= 100 - 1e-9) s.airspeed += 20;
+      if (f.t >= 150 - 1e-9 && f.t < 200 - 1e-9) s.parent = 1;
+      f.vessels.push_back(s);
+      frames.push_back(f);
+    }
+    const std::vector<std::size_t> kept = outputs::KeptFrames(frames, 4000);
+    for (int i : {1000, 1500, 2000})
+      EXPECT_TRUE(std::binary_search(kept.begin(), kept.end(), i) &&
+                  std::binary_search(kept.begin(), kept.end(), i - 1))
+          << "the change at frame " << i;
+    ExpectToldByKept(frames, kept);
+  }
 }
 
 TEST(ReplayFrames, AVesselThatBarelyMovesIsToldToo) {
@@ -259,6 +289,32 @@ TEST(ReplayPage, HostileTextStaysInsideTheDataBlock) {
     EXPECT_EQ(text, outputs::ReplayHtml(written_in)) << written_in.scenario;
   }
   std::filesystem::remove(file);
+}
+
+class ReplayRecording : public physics_test::PhysicsTest {};
+
+// A vessel carried names its carrier's geometry, which a slot freed by a deletion and taken by a
+// new vessel does not tell.
+TEST_F(ReplayRecording, AFrameNamesTheCarriersGeometry) {
+  AddClass("test/physics_rig", "Module = quarn_physics_rig\n");
+  const VECTOR3 r{Mars().radius + 1000, 0, 0};
+  outputs::ReplayRecorder recorder;
+  host::Vessel& gone = Create("test/physics_rig", "Gone", Mars(), r, {0, 0, 0});
+  recorder.Sample(World());
+  World().DeleteVessel(gone, "");
+  host::Vessel& carrier = Create("test/physics_rig", "Carrier", Mars(), r, {0, 0, 0});
+  host::Vessel& cargo = Create("test/physics_rig", "Cargo", Mars(), r, {0, 0, 0});
+  ASSERT_EQ(carrier.slot, 0u) << "the slot the deleted vessel freed";
+  ASSERT_TRUE(carrier.iface->AttachChild(World().Handle(cargo), carrier.iface->GetAttachmentHandle(false, 0),
+                                         cargo.iface->GetAttachmentHandle(true, 0)));
+  const outputs::ReplayFrame& f = recorder.Sample(World());
+  const std::vector<outputs::ReplayGeometry>& g = recorder.Geometries();
+  ASSERT_EQ(f.vessels.size(), 2u);
+  EXPECT_EQ(g[f.vessels[0].vessel].vessel, "Carrier");
+  EXPECT_EQ(f.vessels[0].parent, -1);
+  EXPECT_EQ(g[f.vessels[1].vessel].vessel, "Cargo");
+  ASSERT_GE(f.vessels[1].parent, 0);
+  EXPECT_EQ(g[static_cast<std::size_t>(f.vessels[1].parent)].vessel, "Carrier");
 }
 
 }  // namespace

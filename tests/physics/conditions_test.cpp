@@ -75,6 +75,27 @@ TEST_F(PhysicsTest, ThrustFactorScalesForceAndFlowNotTheRocketEquation) {
   EXPECT_EQ(v.config.thrusters[0]->max_thrust, kThrust);
 }
 
+// A nozzle whose specific impulse falls with the ambient pressure, 2 km above the Mars datum in
+// the default air: its thrust follows the pressure of that air as a gas, 0.020 exp(-h / 11.1 km)
+// kg/m^3 at the Glenn fit's -31 C - 0.998 K/km, with Mars air's 43.34 g/mol.
+TEST_F(PhysicsTest, ANozzleFeelsTheDefaultMarsAirsPressure) {
+  constexpr double kMass = 1500, kThrust = 1000, kIsp = 3000, kIspRef = 300, kPRef = 1000, kH = 2000, kT = 2;
+  AddClass("test/physics_rig", "Module = quarn_physics_rig\n");
+  GravityOff();
+  StopSpin(Mars());
+  const VECTOR3 up = Up(Mars(), 0, 0);
+  host::Vessel& v = Create("test/physics_rig", "Rig", Mars(), up * (Mars().radius + kH), {0, 0, 0}, Pointing(2, up));
+  v.config.thrusters[0]->isp_ref = kIspRef;
+  v.config.thrusters[0]->p_ref = kPRef;
+  v.iface->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+  Run(kT);
+  const double p = 0.020 * std::exp(-kH / 11100) * (8.314462618 / 0.04334) * (273.1 - 31 - 0.000998 * kH);
+  const double thrust = kThrust * (kIsp - (kIsp - kIspRef) * p / kPRef) / kIsp;
+  // the tank drains at the vacuum flow; drag at a fraction of a metre a second is below 1e-4 of it
+  const double mass = kMass - 0.5 * kThrust / kIsp * kT;
+  EXPECT_NEAR(dotp(v.state.kin.rvel, up), thrust / mass * kT, 2e-3 * thrust / mass * kT);
+}
+
 TEST_F(PhysicsTest, FallingBodyDriftsWithAConstantWind) {
   host::Body& mars = Mars();
   StopSpin(mars);

@@ -182,20 +182,57 @@ TEST_F(GroundTest, BoxComingDownOnItsBodyRestsOnItAboveTheGround) {
   }
 }
 
+// A wreck carried keeps the verdict it has: only what was whole crashes with its carrier.
 TEST_F(GroundTest, WhatRidesOnACrashingVesselCrashesWithIt) {
   AddClass("test/physics_rig", "Module = quarn_physics_rig\n");
-  host::Vessel& front = Create("test/physics_rig", "Front", Ground(), {0, 0, 0}, {0, 0, 0});
-  host::Vessel& back = Create("test/physics_rig", "Back", Mars(), {0, 0, 0}, {0, 0, 0});
-  ASSERT_TRUE(front.iface->AttachChild(World().Handle(back), front.iface->GetAttachmentHandle(false, 0),
-                                       back.iface->GetAttachmentHandle(true, 0)));
-  Drop(front, Tilted(0), 0.05, 10);
-  Run(1, 0.01);
-  auto crash = World().Events().Named("crash");
-  ASSERT_EQ(crash.size(), 2u);
-  EXPECT_EQ(crash[0]->vessel, "Front");
-  EXPECT_EQ(crash[1]->vessel, "Back");
-  EXPECT_EQ(crash[0]->t, crash[1]->t);
-  EXPECT_EQ(Verdict("Back"), "impact");
+  for (bool wreck : {false, true}) {
+    SCOPED_TRACE(wreck ? "a wreck on board" : "whole on board");
+    world_.reset();
+    host::Vessel& front = Create("test/physics_rig", "Front", Ground(), {0, 0, 0}, {0, 0, 0});
+    host::Vessel& back = Create("test/physics_rig", "Back", Mars(), {0, 0, 0}, {0, 0, 0});
+    if (wreck) {
+      back.state.crashed = true;
+      back.state.crash.cause = host::CrashCause::kTipped;
+      back.state.crash.tilt = 80;
+    }
+    ASSERT_TRUE(front.iface->AttachChild(World().Handle(back), front.iface->GetAttachmentHandle(false, 0),
+                                         back.iface->GetAttachmentHandle(true, 0)));
+    Drop(front, Tilted(0), 0.05, 10);
+    Run(1, 0.01);
+    auto crash = World().Events().Named("crash");
+    ASSERT_EQ(crash.size(), wreck ? 1u : 2u);
+    EXPECT_EQ(crash[0]->vessel, "Front");
+    if (wreck) {
+      EXPECT_EQ(back.state.crash.cause, host::CrashCause::kTipped);
+      EXPECT_EQ(back.state.crash.tilt, 80);
+    } else {
+      EXPECT_EQ(crash[1]->vessel, "Back");
+      EXPECT_EQ(crash[0]->t, crash[1]->t);
+      EXPECT_EQ(Verdict("Back"), "impact");
+    }
+  }
+}
+
+// A box on 64 feet, more points than a contact set holds: the 48 listed first in a row along its
+// left edge, 16 along its right. Dropped level, every foot meets the ground at once; the right
+// row, the set's lowest as the box leans onto it, holds it level and above the ground.
+TEST_F(GroundTest, AFullSetOfContactsKeepsThePointsNearestTheGround) {
+  constexpr int kLeft = 48, kRight = 16, kFeet = kLeft + kRight;
+  host::Vessel& box = Create("test/box", "Box", Ground(), {0, 0, 0}, {0, 0, 0});
+  TOUCHDOWNVTX feet[kFeet];
+  for (int k = 0; k < kFeet; ++k) {
+    const bool left = k < kLeft;
+    const double z = -1 + 2.0 * (left ? k : k - kLeft) / ((left ? kLeft : kRight) - 1);
+    feet[k] = {{left ? -1.0 : 1.0, -1, z}, 2e5, 1e4, 0.5, 0.5};
+  }
+  box.iface->SetTouchdownPoints(feet, kFeet);
+  Drop(box, Tilted(0), 0.2, 1);
+  double deepest = 0;
+  Run(3, 0.01, [&] {
+    for (std::size_t i = 0; i < kFeet; ++i) deepest = std::min(deepest, PointHeight(box, i));
+  });
+  EXPECT_GT(deepest, -0.05);
+  EXPECT_EQ(Verdict("Box"), "");
 }
 
 TEST_F(GroundTest, HeatShieldAtSeventySixMetresPerSecondCrashesAtEveryStep) {
