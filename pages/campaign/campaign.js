@@ -38,12 +38,12 @@
   const num = (v) => (v === null ? "–" : String(+v.toPrecision(5)));
 
   // ---- the headline and the outcomes ----
-  const spec = summary.campaign;
+  const facts = summary.campaign;
   document.getElementById("facts").textContent =
-    `${summary.runs} runs, seed ${spec.seed}, dispersions ${spec.dispersions}` + (spec.grid ? `, grid ${spec.grid}` : "") +
+    `${summary.runs} runs, seed ${facts.seed}, dispersions ${facts.dispersions}` + (facts.grid ? `, grid ${facts.grid}` : "") +
     (runs.shown < summary.runs ? ` (the charts show the first ${runs.shown} runs)` : "");
   document.getElementById("headline").textContent =
-    `Goal met (${spec.goal}) in ${summary.landed} of ${summary.runs} runs: ${pct(summary.success.probability)} ` +
+    `Goal met (${facts.goal}) in ${summary.landed} of ${summary.runs} runs: ${pct(summary.success.probability)} ` +
     `(95 % Wilson interval ${pct(summary.success.wilson95_low)} to ${pct(summary.success.wilson95_high)})`;
   const body = document.querySelector("#outcomes tbody");
   data.outcome_names.forEach((name, i) => {

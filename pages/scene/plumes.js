@@ -37,13 +37,13 @@ QuarnScene.plumes = (() => {
       let own = 0;
       const exhausted = new Set();
       for (const p of geom.plumes) {
-        const spec = { pos: new THREE.Vector3(...p.pos), dir: new THREE.Vector3(...p.dir).normalize(), length: p.length,
+        const plume = { pos: new THREE.Vector3(...p.pos), dir: new THREE.Vector3(...p.dir).normalize(), length: p.length,
           width: Math.max(p.width, 0.02), thruster: p.thruster, own: p.stream && p.thruster < 0 ? own++ : -1 };
         if (p.stream) {
-          spec.glows = p.glows;
-          this.streams.push(spec);
+          plume.glows = p.glows;
+          this.streams.push(plume);
         } else {
-          this.flames.push(spec);
+          this.flames.push(plume);
           exhausted.add(p.thruster);
         }
       }
@@ -70,8 +70,8 @@ QuarnScene.plumes = (() => {
       return m;
     }
 
-    level(spec, s) {
-      return spec.own >= 0 ? s.streams[spec.own] ?? 0 : s.thrust[spec.thruster] ?? 0;
+    level(plume, s) {
+      return plume.own >= 0 ? s.streams[plume.own] ?? 0 : s.thrust[plume.thruster] ?? 0;
     }
 
     // One moment: flames scaled by their levels, puffs placed along their streams at time t.

@@ -24,14 +24,14 @@ import { check, parseArgs, runPageTest, withOfflinePage } from "./page_harness.m
 const GROUND = 0.05;  // m: how far a resting vessel's lowest drawn point may be from the ground
 
 // The moment a name stands for, from the run's events, and the vessel it is about.
-function moment(spec, events) {
-  const [name, vessel] = spec.split(":");
+function moment(asked, events) {
+  const [name, vessel] = asked.split(":");
   let e;
   if (name === "release") e = events.find((x) => x.event === "detached" || (x.event === "created" && x.by));
   else if (name === "chute") e = events.find((x) => x.event === "config" && x.op === "SetMeshVisibilityMode" && x.vessel.includes("Capsule") && / 1$/.test(x.args));
   else if (name === "touchdown") e = events.find((x) => x.event === "touchdown" && x.vessel === vessel);
   else return { t: Number(name), vessel: "" };
-  if (!e) throw new Error(`the run has no ${spec} moment`);
+  if (!e) throw new Error(`the run has no ${asked} moment`);
   // a little after, so that what it starts has begun
   return { t: e.t + (name === "chute" ? 2 : 0.5), vessel: e.vessel };
 }
