@@ -132,6 +132,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   outputs::TelemetrySampler sampler(&telemetry, &page_data);
   outputs::HudKeeper huds;
   outputs::ReplayRecorder replay;
+  replay.ReadAfter(&sampler);  // sampled after it, at the same moments
   Progress progress(o.progress, o.until, o.until_rest);
   ConsoleTimeline console(o.verbose, &progress);
   MissionWatch own_watch;
