@@ -42,11 +42,20 @@ void ExpectCurrent(const host::Vessel& v, const std::string& after) {
 TEST(KeptFiguresTest, HullFollowsEveryChangeOfTheSetUp) {
   const std::vector<std::pair<std::string, std::function<void(host::VesselConfig&)>>> changes = {
       {"size", [](host::VesselConfig& c) { c.size = 0.5; }},
-      {"cross-sections", [](host::VesselConfig& c) { c.cross_sections = {1, 2, 3}; }},
+      {"cross-sections",
+       [](host::VesselConfig& c) {
+         c.cross_sections = {1, 2, 3};
+       }},
       {"a cross-section not positive", [](host::VesselConfig& c) { c.cross_sections.y = 0; }},
       {"a foot moved", [](host::VesselConfig& c) { c.touchdown[0].pos.y = -3; }},
-      {"a foot added", [](host::VesselConfig& c) { c.touchdown.push_back(TOUCHDOWNVTX{{0, -1, -3}, 0, 0, 3, 0.1}); }},
-      {"feet in a line", [](host::VesselConfig& c) { c.touchdown[0].pos = {0, -1, -0.5}; }},
+      {"a foot added",
+       [](host::VesselConfig& c) {
+         c.touchdown.push_back(TOUCHDOWNVTX{{0, -1, -3}, 0, 0, 3, 0.1});
+       }},
+      {"feet in a line",
+       [](host::VesselConfig& c) {
+         c.touchdown[0].pos = {0, -1, -0.5};
+       }},
       {"no feet", [](host::VesselConfig& c) { c.touchdown.clear(); }},
       {"a sign of zero", [](host::VesselConfig& c) { c.touchdown[1].pos.z = -0.0; }},
   };
@@ -71,11 +80,23 @@ TEST(KeptFiguresTest, AttachmentPoseFollowsEveryChangeOfEitherPoint) {
   const std::vector<std::pair<std::string, std::function<void(host::AttachmentRecord&, host::AttachmentRecord&)>>>
       changes = {
           {"parent's position", [](auto& p, auto&) { p.pos.x = 2; }},
-          {"parent's direction", [](auto& p, auto&) { p.dir = {1, 0, 0}; }},
-          {"parent's rotation", [](auto& p, auto&) { p.rot = {1, 1, 0}; }},
+          {"parent's direction",
+           [](auto& p, auto&) {
+             p.dir = {1, 0, 0};
+           }},
+          {"parent's rotation",
+           [](auto& p, auto&) {
+             p.rot = {1, 1, 0};
+           }},
           {"child's position", [](auto&, auto& c) { c.pos.z = -1; }},
-          {"child's direction", [](auto&, auto& c) { c.dir = {0, 0, 1}; }},
-          {"child's rotation", [](auto&, auto& c) { c.rot = {0, 0, 1}; }},
+          {"child's direction",
+           [](auto&, auto& c) {
+             c.dir = {0, 0, 1};
+           }},
+          {"child's rotation",
+           [](auto&, auto& c) {
+             c.rot = {0, 0, 1};
+           }},
       };
   for (const auto& [what, change] : changes) {
     host::AttachmentRecord parent = parent0, child = child0;
