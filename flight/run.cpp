@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "hud_text.h"
@@ -132,6 +133,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   outputs::TelemetrySampler sampler(&telemetry, &page_data);
   outputs::HudKeeper huds;
   outputs::ReplayRecorder replay;
+  replay.ReadAfter(&sampler);  // sampled after it, at the same moments
   Progress progress(o.progress, o.until, o.until_rest);
   ConsoleTimeline console(o.verbose, &progress);
   MissionWatch own_watch;
@@ -153,7 +155,13 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   progress.Finish(flight.end_time);
   std::fflush(stdout);
 
-  // the outputs, as at any end
+  // the outputs, as at any end; the replay page, the largest, is written beside the others
+  std::string outcome;
+  AppendOutcomeJson(outcome, flight.outcome);
+  const std::string scenario_name = fs::path(o.scenario).stem().string();
+  std::future<void> replay_page =
+      std::async(std::launch::async, outputs::WriteReplayHtml, (dir / "replay.html").string(),
+                 outputs::ReplayInput{scenario_name, flight.end_time, &replay, outcome, watch.Timeline()});
   if (o.summary) report.summary = FlightSummary(watch, world, flight.outcome);
   events.Finish();
   telemetry.Finish();
@@ -163,11 +171,11 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   huds.Sample(world);
 
   outputs::ReportInput page;
-  page.scenario = fs::path(o.scenario).stem().string();
+  page.scenario = scenario_name;
   page.end_time = flight.end_time;
   page.stopped = StoppedBy(flight);
   page.summary = report.summary;
-  AppendOutcomeJson(page.outcome, flight.outcome);
+  page.outcome = outcome;
   page.moments = watch.Timeline();
   page.peaks = {{"drag", watch.PeakDrag().value, watch.PeakDrag().when},
                 {"deceleration", watch.PeakDeceleration().value, watch.PeakDeceleration().when}};
@@ -176,8 +184,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   page.focus = focus ? focus->name : "";
   page.huds = huds.Shots();
   outputs::WriteReportHtml((dir / "report.html").string(), page);
-  outputs::WriteReplayHtml((dir / "replay.html").string(),
-                           {page.scenario, flight.end_time, &replay, page.outcome, page.moments});
+  replay_page.get();
   SayHowItEnded(o, flight, report.out_dir);
   report.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return report;

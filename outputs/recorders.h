@@ -2,6 +2,8 @@
 // records one thing, so that a caller picks the outputs it needs.
 #pragma once
 
+#include <vector>
+
 #include <chrono>
 #include <string>
 
@@ -32,11 +34,19 @@ class TelemetrySampler : public FlightObserver {
  public:
   TelemetrySampler(TelemetryFile* file, ReportRecorder* report) : file_(file), report_(report) {}
   void OnSample(host::World& world) override;
+  // What this sample read of a vessel at time t, for the outputs sampled after it at the same
+  // moment; null if it read none then.
+  const TelemetryValues* Reading(const host::Vessel& v, double t) const;
 
  private:
+  struct Read {
+    unsigned slot, generation;
+    TelemetryValues values;
+  };
   TelemetryFile* file_;
   ReportRecorder* report_;
-  TelemetryValues values_{};
+  double t_ = 0;
+  std::vector<Read> read_;
 };
 
 }  // namespace outputs

@@ -6,6 +6,7 @@
 
 #include "kinematics.h"
 #include "math3.h"
+#include "recorders.h"
 #include "telemetry.h"
 #include "thrust.h"
 
@@ -209,8 +210,12 @@ void ReplayRecorder::Take(host::World& world, ReplayFrame& f) {
     for (const auto& a : c.attachments)
       if (a->toparent && a->peer && a->peer->owner) s.parent = static_cast<int>(GeometryOf(*a->peer->owner));
     // the flight data as telemetry has it
-    ReadTelemetry(*v, values);
-    for (std::size_t k = 0; k < kFlightDataCount; ++k) s.flight[k] = values[flight_columns[k]];
+    const TelemetryValues* read = sampler_ ? sampler_->Reading(*v, f.t) : nullptr;
+    if (!read) {
+      ReadTelemetry(*v, values);
+      read = &values;
+    }
+    for (std::size_t k = 0; k < kFlightDataCount; ++k) s.flight[k] = (*read)[flight_columns[k]];
     s.navmodes = 0;
     for (int m = 0; m < static_cast<int>(std::size(v->state.navmode)); ++m)
       if (v->state.navmode[m]) s.navmodes |= 1 << m;

@@ -89,6 +89,8 @@ struct ReplayPlanet {
   double radius = 0;  // m
 };
 
+class TelemetrySampler;
+
 class ReplayRecorder : public FlightObserver {
  public:
   explicit ReplayRecorder(std::size_t max_frames = ReplayThinner::kMaxFrames) : thinner_(max_frames) {}
@@ -96,6 +98,8 @@ class ReplayRecorder : public FlightObserver {
   // A frame at every sample of the flight; vessels seen for the first time get their geometry
   // first.
   void OnSample(host::World& world) override { Sample(world); }
+  // Takes the flight data from what the sampler read at the same moment, if it read it.
+  void ReadAfter(const TelemetrySampler* sampler) { sampler_ = sampler; }
   // What happened, for the page's markers; configuration changes are left out, as the frames
   // show them.
   void OnEvent(host::World& /*world*/, const host::Event& e) override { Record(e); }
@@ -129,6 +133,7 @@ class ReplayRecorder : public FlightObserver {
     std::size_t geometry;
   };
   std::vector<Known> known_;
+  const TelemetrySampler* sampler_ = nullptr;
   ReplayFrame frame_;  // storage for the next frame, that of frames let go
   ReplayThinner thinner_;
   std::vector<host::Event> events_;

@@ -2,9 +2,24 @@
 // rotations.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "types.h"
 
 namespace host {
+
+// Equal to the bit (so -0 differs from 0, and NaN equals itself): a figure kept from earlier is
+// used only where working it out again would give the very same bits.
+inline bool SameBits(double a, double b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+inline bool SameBits(const VECTOR3& a, const VECTOR3& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
 
 inline MATRIX3 Identity3() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
 

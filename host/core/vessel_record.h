@@ -69,6 +69,15 @@ struct AirfoilRecord {
   double chord = 0, area = 0, aspect = 0;
 };
 
+// The pose of a child joined at a parent's point (kinematics.h), kept with the two points' set-up
+// it was worked out from.
+struct JoinedPose {
+  bool valid = false;
+  VECTOR3 from[6];  // parent's pos, dir, rot; child's pos, dir, rot
+  MATRIX3 R;
+  VECTOR3 pos;
+};
+
 struct AttachmentRecord {
   Vessel* owner = nullptr;
   bool toparent = false;
@@ -77,6 +86,7 @@ struct AttachmentRecord {
   bool loose = false;
   // The point this one is joined to, or null.
   AttachmentRecord* peer = nullptr;
+  mutable JoinedPose joined;  // a parent's point: its child's pose
 };
 
 struct AnimationComponentRecord {
@@ -90,6 +100,25 @@ struct AnimationRecord {
   double default_state = 0;
   double state = 0;
   std::vector<std::unique_ptr<AnimationComponentRecord>> components;
+};
+
+// Corners of a vessel's body (hull.h).
+constexpr int kBodyCorners = 8;
+
+// What the ground meets of a vessel (hull.h), kept with the set-up it was worked out from, so
+// that it is worked out again only when that changes.
+struct HullShape {
+  bool valid = false;
+  // the set-up it comes from
+  double size = 0;
+  VECTOR3 cross_sections{0, 0, 0};
+  bool has_base = false;
+  VECTOR3 base_normal{0, 0, 0};
+  double base_height = 0;
+  std::vector<VECTOR3> feet;
+  // the shape: the body's corners, and the farthest of them and the feet from the origin, m
+  VECTOR3 corners[kBodyCorners];
+  double reach = 0;
 };
 
 struct VesselConfig {
@@ -112,6 +141,7 @@ struct VesselConfig {
   double max_impact_speed = 0, max_horizontal_impact_speed = 0;
   VECTOR3 dock_pos{0, 0, 0}, dock_dir{0, 0, 1}, dock_rot{0, 1, 0};
   bool has_dock = false;
+  mutable HullShape hull;
   double pitch_moment_scale = 0, bank_moment_scale = 0;
   // The day's factors of the vessel's class (scenario conditions).
   double drag_factor = 1, thrust_factor = 1;

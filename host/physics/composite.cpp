@@ -32,8 +32,9 @@ void BuildComposite(Vessel& root, Composite& c) {
   // mass and centre of gravity: each vessel's mass sits at its origin
   c.mass = 0;
   VECTOR3 moment{0, 0, 0};
+  double masses[kMaxMembers];
   for (int i = 0; i < c.count; ++i) {
-    double m = c.members[i].v->Mass();
+    const double m = masses[i] = c.members[i].v->Mass();
     c.mass += m;
     moment += c.members[i].pos * m;
   }
@@ -44,7 +45,7 @@ void BuildComposite(Vessel& root, Composite& c) {
   MATRIX3 I{0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < c.count; ++i) {
     const Member& mb = c.members[i];
-    double m = mb.v->Mass();
+    const double m = masses[i];
     VECTOR3 p = mb.v->config.pmi * m;
     MATRIX3 Ii = Mul(Mul(mb.R, MATRIX3{p.x, 0, 0, 0, p.y, 0, 0, 0, p.z}), Transpose(mb.R));
     VECTOR3 d = mb.pos - c.cg;

@@ -242,23 +242,20 @@ void GatherContacts(const Composite& c, const Body& body, const RigidState& s, d
   set.count = 0;
 
   // the members' bodies; how far from the cg any point lies, and so how fast any point moves
-  VECTOR3 corners[kMaxMembers][kBodyCorners];
+  const HullShape* hulls[kMaxMembers];
   double extent = 0;
   for (int i = 0; i < c.count; ++i) {
     const Member& mb = c.members[i];
-    BodyCorners(*mb.v, corners[i]);
-    double far = 0;
-    for (const VECTOR3& k : corners[i]) far = std::max(far, dotp(k, k));
-    for (const TOUCHDOWNVTX& td : mb.v->config.touchdown) far = std::max(far, dotp(td.pos, td.pos));
-    extent = std::max(extent, length(mb.pos - c.cg) + std::sqrt(far));
+    hulls[i] = &Hull(*mb.v);
+    extent = std::max(extent, length(mb.pos - c.cg) + hulls[i]->reach);
   }
   // a point can reach the ground within h if it is nearer than twice its greatest speed over h,
-  // plus the fall under everything but the ground
+  // plus the fall under everything but the ground; a composite beyond that reach costs no more
   const double speed = length(s.v - body.SurfaceVelocity(s.r)) + length(s.w) * extent;
+  const double reach = 2 * h * speed + 0.5 * accel * h * h + kReachMargin;
+  if (length(s.r) - body.radius - extent > reach) return;
   const VECTOR3 spin = body.pole * body.AngularRate();
-  Gathering g{body, s, 2 * h * speed + 0.5 * accel * h * h + kReachMargin,
-              Mul(Transpose(GroundTurn(spin, h)), body.Orientation()), set};
-  if (length(s.r) - body.radius - extent > g.reach) return;
+  Gathering g{body, s, reach, Mul(Transpose(GroundTurn(spin, h)), body.Orientation()), set};
 
   for (int i = 0; i < c.count; ++i) {
     const Member& mb = c.members[i];
@@ -302,7 +299,7 @@ void GatherContacts(const Composite& c, const Body& body, const RigidState& s, d
                            kBodyFriction,
                            false};
     for (int k = 0; k < kBodyCorners; ++k)
-      AddPoint(g, v, feet + k, mb.pos + Mul(mb.R, corners[i][k]), c.cg, heading_g, corner);
+      AddPoint(g, v, feet + k, mb.pos + Mul(mb.R, hulls[i]->corners[k]), c.cg, heading_g, corner);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math3.h"
+
 namespace host {
 
 namespace {
@@ -11,6 +13,16 @@ namespace {
 constexpr std::size_t kMaxBaseFeet = 16;
 
 double Cross2(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+bool HullCurrent(const HullShape& h, const VesselConfig& cfg) {
+  if (!h.valid || !SameBits(h.size, cfg.size) || !SameBits(h.cross_sections, cfg.cross_sections) ||
+      h.has_base != cfg.has_base || !SameBits(h.base_normal, cfg.base_normal) ||
+      !SameBits(h.base_height, cfg.base_height) || h.feet.size() != cfg.touchdown.size())
+    return false;
+  for (std::size_t i = 0; i < h.feet.size(); ++i)
+    if (!SameBits(h.feet[i], cfg.touchdown[i].pos)) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -109,6 +121,26 @@ void BodyCorners(const Vessel& v, VECTOR3 corners[kBodyCorners]) {
     double above = height - dotp(corners[i], n);  // above the base, toward the vessel
     if (above < clearance) corners[i] += n * (above - clearance);
   }
+}
+
+const HullShape& Hull(const Vessel& v) {
+  const VesselConfig& cfg = v.config;
+  HullShape& h = cfg.hull;
+  if (HullCurrent(h, cfg)) return h;
+  h.size = cfg.size;
+  h.cross_sections = cfg.cross_sections;
+  h.has_base = cfg.has_base;
+  h.base_normal = cfg.base_normal;
+  h.base_height = cfg.base_height;
+  h.feet.clear();
+  for (const TOUCHDOWNVTX& td : cfg.touchdown) h.feet.push_back(td.pos);
+  BodyCorners(v, h.corners);
+  double far = 0;
+  for (const VECTOR3& k : h.corners) far = std::max(far, dotp(k, k));
+  for (const TOUCHDOWNVTX& td : cfg.touchdown) far = std::max(far, dotp(td.pos, td.pos));
+  h.reach = std::sqrt(far);
+  h.valid = true;
+  return h;
 }
 
 bool BeyondBase(const Vessel& v, const VECTOR3& cg, const VECTOR3& down, double& tilt) {

@@ -34,8 +34,11 @@ constexpr double kBodyClearance = 0.15;
 // extents x = sqrt(Ay Az / Ax) / 2 and so on; a cube of edge `size` if a section is not
 // positive), no half extent larger than its size; corners that would come nearer to the base
 // of its feet than the clearance are moved up to it, so that the vessel stands on its feet.
-constexpr int kBodyCorners = 8;
 void BodyCorners(const Vessel& v, VECTOR3 corners[kBodyCorners]);
+
+// The body's corners and the farthest of them and the feet from the vessel's origin: the same
+// figures as BodyCorners gives, kept until the set-up they come from changes.
+const HullShape& Hull(const Vessel& v);
 
 // Whether a vessel, its cg at `cg` and the local down along `down` (unit, both in its axes), is
 // tipped beyond its base: the base faces away from the ground, or the vertical through the cg

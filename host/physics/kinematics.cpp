@@ -78,7 +78,9 @@ double Bank(const Vessel& v) {
   return std::atan2(-dotp(Col(R, 0), up), dotp(Col(R, 1), up));
 }
 
-RelPose AttachmentPose(const AttachmentRecord& pp, const AttachmentRecord& cp) {
+namespace {
+
+RelPose WorkOutPose(const AttachmentRecord& pp, const AttachmentRecord& cp) {
   // Child frame: its point on the parent's point, its direction opposite the
   // parent's, the rotation references parallel.
   VECTOR3 pd = unit(pp.dir), pr = unit(pp.rot - pd * dotp(pp.rot, pd));
@@ -90,6 +92,24 @@ RelPose AttachmentPose(const AttachmentRecord& pp, const AttachmentRecord& cp) {
   pose.Rrel = Mul(P, Transpose(C));
   pose.pos = pp.pos - Mul(pose.Rrel, cp.pos);
   return pose;
+}
+
+}  // namespace
+
+RelPose AttachmentPose(const AttachmentRecord& pp, const AttachmentRecord& cp) {
+  // the pose changes only with the points' set-up, and a step asks for it several times
+  JoinedPose& j = pp.joined;
+  const VECTOR3* from[6] = {&pp.pos, &pp.dir, &pp.rot, &cp.pos, &cp.dir, &cp.rot};
+  bool same = j.valid;
+  for (int i = 0; i < 6 && same; ++i) same = SameBits(j.from[i], *from[i]);
+  if (!same) {
+    const RelPose p = WorkOutPose(pp, cp);
+    for (int i = 0; i < 6; ++i) j.from[i] = *from[i];
+    j.R = p.Rrel;
+    j.pos = p.pos;
+    j.valid = true;
+  }
+  return {j.R, j.pos};
 }
 
 }  // namespace host
