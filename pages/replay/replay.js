@@ -287,6 +287,8 @@ class EmbeddedFrames {
     labels: () => view.labels.shown(),
     skyNear: () => view.skyNear(),
     shadowOf: (name) => view.shadowOf(name),
+    // the drawing, w x h pixels in a 2-D canvas
+    image: (w, h) => view.scene.image(w, h),
     ready: true,
   };
 })();

@@ -87,6 +87,7 @@ QuarnScene.plumes = (() => {
           this.flameMesh.setMatrixAt(n++, m.compose(f.pos, q, scale.set(w, f.length * level, w)));
         }
         this.flameMesh.count = n;
+        this.flameMesh.visible = n > 0;  // an empty instanced mesh still costs a drawing call
         this.flameMesh.instanceMatrix.needsUpdate = true;
       }
       const counts = { fire: 0, smoke: 0 };
@@ -108,6 +109,7 @@ QuarnScene.plumes = (() => {
       for (const [mesh, n] of [[this.fireMesh, counts.fire], [this.smokeMesh, counts.smoke]]) {
         if (!mesh) continue;
         mesh.count = n;
+        mesh.visible = n > 0;
         mesh.instanceMatrix.needsUpdate = true;
       }
     }

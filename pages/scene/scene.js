@@ -36,7 +36,9 @@ QuarnScene.Scene = (() => {
       // for every pixel costs software rendering a third of its time.
       THREE.ColorManagement.enabled = false;
       this.software = softwareRenderer();
-      this.renderer = new THREE.WebGLRenderer({ canvas, antialias: !this.software, preserveDrawingBuffer: true });
+      // The drawing is not kept once shown (keeping it costs a copy of the screen every frame):
+      // whoever reads the canvas reads it through image(), which draws first.
+      this.renderer = new THREE.WebGLRenderer({ canvas, antialias: !this.software, preserveDrawingBuffer: false });
       this.renderer.setPixelRatio(this.software ? 1 : Math.min(window.devicePixelRatio || 1, 2));
       this.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
       this.renderer.shadowMap.enabled = true;
@@ -216,6 +218,17 @@ QuarnScene.Scene = (() => {
         if (count !== null) o.count = count;
       }
       this.sunLight.castShadow = castShadow;
+    }
+
+    // The last drawing as it is on the screen, w x h pixels in a 2-D canvas: drawn again and
+    // copied at once, before the browser shows the drawing and lets it go.
+    image(w, h) {
+      const c = document.createElement("canvas");
+      c.width = w;
+      c.height = h;
+      this.renderer.render(this.scene, this.camera);
+      c.getContext("2d", { willReadFrequently: true }).drawImage(this.renderer.domElement, 0, 0, w, h);
+      return c;
     }
 
     // The distance from a point to the nearest vessel's drawn sphere (host frame).

@@ -330,12 +330,7 @@ QuarnScene.View = (() => {
     pixels(world) {
       const p = world.clone().project(this.scene.camera);
       const x = Math.round(((p.x + 1) / 2) * this.size.w), y = Math.round(((1 - p.y) / 2) * this.size.h);
-      const c = document.createElement("canvas");
-      c.width = this.size.w;
-      c.height = this.size.h;
-      const g = c.getContext("2d");
-      g.drawImage(this.scene.renderer.domElement, 0, 0, c.width, c.height);
-      const d = g.getImageData(Math.max(0, x - 2), Math.max(0, y - 2), 5, 5).data;
+      const d = this.scene.image(this.size.w, this.size.h).getContext("2d").getImageData(Math.max(0, x - 2), Math.max(0, y - 2), 5, 5).data;
       const rgb = [0, 0, 0];
       for (let i = 0; i < d.length; i += 4) for (let k = 0; k < 3; k++) rgb[k] += d[i + k] / (d.length / 4);
       return { at: [x, y], rgb, mean: (rgb[0] + rgb[1] + rgb[2]) / 3 };

@@ -40,13 +40,7 @@ function moment(asked, events) {
 async function picture(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   return page.evaluate(() => {
-    const src = document.getElementById("scene");
-    const c = document.createElement("canvas");
-    c.width = 160;
-    c.height = 100;
-    const g = c.getContext("2d");
-    g.drawImage(src, 0, 0, c.width, c.height);
-    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const px = window.quarnReplay.image(160, 100).getContext("2d").getImageData(0, 0, 160, 100).data;
     const grey = [];
     for (let i = 0; i < px.length; i += 4) grey.push((px[i] + px[i + 1] + px[i + 2]) / 3);
     return grey;
