@@ -159,9 +159,10 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   std::string outcome;
   AppendOutcomeJson(outcome, flight.outcome);
   const std::string scenario_name = fs::path(o.scenario).stem().string();
+  const std::vector<outputs::Moment> moments = watch.Timeline();
   std::future<void> replay_page =
       std::async(std::launch::async, outputs::WriteReplayHtml, (dir / "replay.html").string(),
-                 outputs::ReplayInput{scenario_name, flight.end_time, &replay, outcome, watch.Timeline()});
+                 outputs::ReplayInput{scenario_name, flight.end_time, &replay, outcome, moments});
   if (o.summary) report.summary = FlightSummary(watch, world, flight.outcome);
   events.Finish();
   telemetry.Finish();
@@ -176,7 +177,7 @@ RunReport RunScenario(const RunOptions& o, const std::vector<outputs::FlightObse
   page.stopped = StoppedBy(flight);
   page.summary = report.summary;
   page.outcome = outcome;
-  page.moments = watch.Timeline();
+  page.moments = moments;
   page.peaks = {{"drag", watch.PeakDrag().value, watch.PeakDrag().when},
                 {"deceleration", watch.PeakDeceleration().value, watch.PeakDeceleration().when}};
   page.time_step = TimeStep(o.dt);

@@ -69,7 +69,6 @@ bool ParseLiveCommand(std::string_view text, LiveCommand& c, std::string& error)
     return std::isfinite(out);
   };
   const std::string cmd = m["cmd"].get<std::string>();
-  c = LiveCommand{};
   c.cmd = Utf8Prefix(cmd, kMaxName);
   if (cmd == "down" || cmd == "up") {
     c.kind = cmd == "down" ? LiveCommand::KeyDown : LiveCommand::KeyUp;
